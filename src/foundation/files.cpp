@@ -1,0 +1,113 @@
+#include <dirent.h>
+#include <sys/stat.h>
+#include <tq-utils.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/files.h"
+#include "support/handles.h"
+
+void strip_trailing_newline(char *line) noexcept {
+  if (line == nullptr) return;
+  const size_t len = std::strlen(line);
+  if (len > 0 && line[len - 1] == '\n') line[len - 1] = '\0';
+}
+
+namespace {
+
+// Regular files below `dir`, -1 when any directory of the walk cannot be opened.
+int count_regular_files(const char *dir) {
+  tq::UniqueDir d(opendir(dir));
+  if (!d) {
+    std::perror("opendir");
+    return -1;
+  }
+  int count = 0;
+  while (const dirent *entry = readdir(d.get())) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    if (entry->d_type == DT_REG) {
+      ++count;
+    } else if (entry->d_type == DT_DIR) {
+      char child[512];
+      std::snprintf(child, sizeof child, "%s/%s", dir, entry->d_name);
+      const int below = count_regular_files(child);
+      if (below < 0) return -1;
+      count += below;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+extern "C" int read_file_oneline(const char *path, char *buf, int size) noexcept {
+  if (path == nullptr || buf == nullptr || size < 1) return -1;
+  tq::UniqueFile f(std::fopen(path, "re"));
+  if (!f) return -1;
+  if (std::fgets(buf, size, f.get()) != nullptr) strip_trailing_newline(buf);
+  return 0;
+}
+
+extern "C" int read_file_line(const char *path, char *buf, int size, int line) noexcept {
+  if (path == nullptr || buf == nullptr || size < 1) return -1;
+  tq::UniqueFile f(std::fopen(path, "re"));
+  if (!f) return -1;
+  for (int count = 1; std::fgets(buf, size, f.get()) != nullptr; ++count) {
+    if (count == line) {
+      strip_trailing_newline(buf);
+      break;
+    }
+  }
+  return 0;
+}
+
+extern "C" int read_file(const char *path, char *buf, size_t size) noexcept {
+  if (path == nullptr || buf == nullptr) return -1;
+  tq::UniqueFile f(std::fopen(path, "rbe"));
+  if (!f) return -1;
+  std::memset(buf, 0, size);
+  if (std::fseek(f.get(), 0, SEEK_END) != 0) return -1;
+  const long length = std::ftell(f.get());
+  if (std::fseek(f.get(), 0, SEEK_SET) != 0) return -1;
+  if (static_cast<unsigned long>(length) > size) return -1;
+  const size_t n = std::fread(buf, 1, size, f.get());
+  return n > 0 ? static_cast<int>(n) : -1;
+}
+
+extern "C" char *read_file_malloc(const char *path) noexcept {
+  if (path == nullptr) return nullptr;
+  struct stat st;
+  if (stat(path, &st) != 0) return nullptr;
+  tq::UniqueFile f(std::fopen(path, "re"));
+  if (!f) return nullptr;
+  const size_t size = static_cast<size_t>(st.st_size);
+  tq::UniqueMalloc<char> block(static_cast<char *>(std::malloc(size + 1)));
+  if (!block) return nullptr;
+  const size_t n = std::fread(block.get(), 1, size, f.get());
+  if (n == 0) return nullptr;
+  block.get()[n] = '\0';
+  return block.release();
+}
+
+extern "C" int write_file(const char *path, const void *data, size_t size) noexcept {
+  if (path == nullptr || (data == nullptr && size > 0)) return 0;
+  FILE *f = std::fopen(path, "w+e");
+  if (f == nullptr) return 0;
+  const bool written = size > 0 && std::fwrite(data, size, 1, f) == 1;
+  // Data that cannot be flushed at close was never handed to the file.
+  const bool flushed = std::fflush(f) == 0;
+  const bool closed = std::fclose(f) == 0;
+  return written && flushed && closed ? 1 : 0;
+}
+
+extern "C" int check_file_is_exist(const char *path) noexcept {
+  struct stat st;
+  return path != nullptr && stat(path, &st) == 0 ? 1 : 0;
+}
+
+extern "C" int read_number_of_files(const char *path) noexcept {
+  if (path == nullptr) return -1;
+  return count_regular_files(path);
+}

@@ -1,0 +1,85 @@
+#ifndef TQ_SYSTEM_TQUCI
+#include "support/tquci.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/sys_path.h"
+#include "support/uci_text.h"
+
+// Each configuration is parsed once per handle, as callers read several keys of one config.
+struct tquci_handle {
+  struct Loaded {
+    std::string config;
+    bool ok;
+    tq::uci::Package package;
+  };
+  std::vector<Loaded> loaded;
+
+  const tq::uci::Package *package(std::string_view config) {
+    for (const auto &l : loaded)
+      if (l.config == config) return l.ok ? &l.package : nullptr;
+    Loaded l{std::string(config), false, {}};
+    l.ok = tq::uci::load(l.config.c_str(), l.package);
+    loaded.push_back(std::move(l));
+    return loaded.back().ok ? &loaded.back().package : nullptr;
+  }
+};
+
+namespace {
+
+void copy_out(const std::string &value, char *buf, int size) {
+  const size_t room = static_cast<size_t>(size) - 1;
+  const size_t n = value.size() < room ? value.size() : room;
+  std::memcpy(buf, value.data(), n);
+  buf[n] = '\0';
+}
+
+std::string lookup(tquci_handle &h, std::string_view key) {
+  const size_t dot1 = key.find('.');
+  if (dot1 == std::string_view::npos) return {};
+  const size_t dot2 = key.find('.', dot1 + 1);
+  if (dot2 == std::string_view::npos || key.find('.', dot2 + 1) != std::string_view::npos) return {};
+  const tq::uci::Package *p = h.package(key.substr(0, dot1));
+  if (p == nullptr) return {};
+  const tq::uci::Section *s = p->find(key.substr(dot1 + 1, dot2 - dot1 - 1));
+  if (s == nullptr) return {};
+  const tq::uci::Option *o = s->find(key.substr(dot2 + 1));
+  if (o == nullptr) return {};
+  std::string value;
+  for (size_t i = 0; i < o->values.size(); ++i) {
+    if (i > 0) value.push_back(' ');
+    value += o->values[i];
+  }
+  return value;
+}
+
+}  // namespace
+
+extern "C" tquci_handle *tquci_init(void) {
+  const tq::SysPath dir("/etc/config");
+  struct stat st;
+  if (!dir.ok() || stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  return new (std::nothrow) tquci_handle;
+}
+
+extern "C" int tquci_get(tquci_handle *handle, const char *key, char *buf, int size) {
+  if (buf == nullptr || size <= 0) return -1;
+  buf[0] = '\0';
+  if (handle == nullptr || key == nullptr) return -1;
+  try {
+    const std::string value = lookup(*handle, key);
+    copy_out(value, buf, size);
+    return value.empty() ? -1 : 0;
+  } catch (const std::bad_alloc &) {
+    return -1;
+  }
+}
+
+extern "C" void tquci_free(tquci_handle *handle) { delete handle; }
+#endif

@@ -1,0 +1,47 @@
+// UCI configuration text: the parser behind our configuration-store client, and the model that
+// the network-configuration writer rewrites. Parsing is strict, as the firmware's libuci is: any
+// error loads nothing.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tq::uci {
+
+struct Option {
+  std::string name;
+  bool is_list = false;
+  std::vector<std::string> values;  // one value for a plain option
+};
+
+struct Section {
+  std::string type;
+  std::string name;  // generated "cfgXXXXXX" for an anonymous section
+  bool anonymous = false;
+  std::vector<Option> options;  // in file order
+
+  const Option *find(std::string_view option) const noexcept;
+};
+
+struct Package {
+  std::vector<Section> sections;  // in file order
+
+  // A section by name or by "@type[n]" (n counts sections of that type, negative from the end).
+  const Section *find(std::string_view ref) const noexcept;
+};
+
+// Parses configuration text; false on any parse error, and `out` is then empty.
+bool parse(std::string_view text, Package &out);
+
+// Loads <root>/etc/config/<config>; false when it is missing, unreadable or does not parse.
+bool load(const char *config, Package &out);
+
+// The name libuci gives an anonymous section: position (1-based, among all sections) and a hash of
+// its type, "cfg" + 2 + 4 hex digits.
+std::string anonymous_name(size_t position, std::string_view type);
+
+// A configuration name, section name or option name libuci accepts: letters, digits, '_'.
+bool valid_name(std::string_view name) noexcept;
+
+}  // namespace tq::uci
