@@ -1,0 +1,28 @@
+// tqutil: one subcommand per task, each a thin layer over the library.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace tqutil {
+
+enum Exit { kOk = 0, kNo = 1, kUsage = 2 };
+
+struct Command {
+  std::string_view name;
+  std::string_view usage;  // arguments, for --help
+  std::string_view summary;
+  int (*run)(int argc, char **argv);  // argv[0] is the subcommand
+};
+
+// Every subcommand, in the order --help lists them.
+std::span<const Command> commands();
+
+int usage_error(const char *command, const char *reason);
+
+// Subcommands
+int cmd_info(int argc, char **argv);
+int cmd_get(int argc, char **argv);
+int cmd_err(int argc, char **argv);
+
+}  // namespace tqutil
