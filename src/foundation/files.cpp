@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <tq-utils.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,7 @@ void strip_trailing_newline(char *line) noexcept {
 
 namespace {
 
-// Regular files below `dir`, -1 when any directory of the walk cannot be opened.
+// Regular files below `dir`, -1 when any directory of the walk cannot be opened or read.
 int count_regular_files(const char *dir) {
   tq::UniqueDir d(opendir(dir));
   if (!d) {
@@ -25,6 +26,7 @@ int count_regular_files(const char *dir) {
     return -1;
   }
   int count = 0;
+  errno = 0;  // readdir returns NULL both at the end and on failure
   while (const dirent *entry = readdir(d.get())) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     if (entry->d_type == DT_REG) {
@@ -35,9 +37,10 @@ int count_regular_files(const char *dir) {
       const int below = count_regular_files(child);
       if (below < 0) return -1;
       count += below;
+      errno = 0;
     }
   }
-  return count;
+  return errno == 0 ? count : -1;
 }
 
 }  // namespace
