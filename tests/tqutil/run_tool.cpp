@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <sstream>
 
 extern char **environ;
 
@@ -21,13 +22,17 @@ Run tqutil(const std::vector<std::string> &args, const std::string &input) {
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  std::vector<std::string> all{TQUTIL_PATH};
+  // A cross build runs the tool through the same emulator as the tests (blank-separated words).
+  std::vector<std::string> all;
+  std::istringstream emulator(TQUTIL_EMULATOR);
+  for (std::string word; emulator >> word;) all.push_back(word);
+  all.push_back(TQUTIL_PATH);
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char *> argv;
   for (auto &a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, TQUTIL_PATH, &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, all.front().c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(out[1]);
