@@ -3,6 +3,7 @@
 #include <tq-utils.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,8 @@ extern "C" char *read_file_malloc(const char *path) noexcept {
   if (path == nullptr) return nullptr;
   struct stat st;
   if (stat(path, &st) != 0) return nullptr;
+  // Where size_t is 32 bits, a size past it would be cut and size + 1 could wrap to 0.
+  if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) >= SIZE_MAX) return nullptr;
   tq::UniqueFile f(std::fopen(path, "re"));
   if (!f) return nullptr;
   const size_t size = static_cast<size_t>(st.st_size);
