@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,9 @@ TEST(StringCase, ChangesOnlyLettersInPlace) {
   struct Case {
     const char *in, *upper, *lower;
   };
-  for (const Case &c : {Case{"", "", ""}, Case{"aB3-z!~", "AB3-Z!~", "ab3-z!~"}, Case{"\xE9x\x80", "\xE9X\x80", "\xE9x\x80"}}) {
+  // Bytes of 0x80 and above stay as they are in the default locale.
+  for (const Case &c :
+       {Case{"", "", ""}, Case{"aB3-z!~", "AB3-Z!~", "ab3-z!~"}, Case{"\xE9x\x80", "\xE9X\x80", "\xE9x\x80"}}) {
     std::string up = c.in, low = c.in;
     EXPECT_EQ(str_to_upper(up.data()), up.data());
     EXPECT_EQ(str_to_lower(low.data()), low.data());
