@@ -42,6 +42,19 @@ int read_number_of_files(const char *path) TQ_NOEXCEPT;
 /* ---- end foundation: files ---- */
 
 /* ---- foundation: string helpers ------------------------------------------------------- */
+char *str_to_upper(char *str) TQ_NOEXCEPT;
+char *str_to_lower(char *str) TQ_NOEXCEPT;
+/* The leading hexadecimal number ("%X"); 0 when there is none. */
+int str_to_int(const char *str) TQ_NOEXCEPT;
+int check_str_end_with(const char *str, const char *suffix) TQ_NOEXCEPT;
+/* Skips leading blanks and tabs, cuts trailing blanks, tabs, CR and LF in place. */
+char *trim_string(char *str) TQ_NOEXCEPT;
+/* Splits in place; trimmed, non-empty pieces point into str. pieces must hold them all. */
+int split_string(char *str, const char *delim, char **pieces) TQ_NOEXCEPT;
+/* count characters of [0-9a-zA-Z] and a NUL into buf (count + 1 bytes); "" if no randomness. */
+void random_get(char *buf, size_t count) TQ_NOEXCEPT;
+/* -1 if str is longer than limit, else 0. */
+int check_string_length(const char *str, int limit) TQ_NOEXCEPT;
 /* ---- end foundation: strings ---- */
 
 /* ---- foundation: human-readable formatting -------------------------------------------- */
@@ -84,9 +97,43 @@ int get_device_firmware_date(char *buf, int size) TQ_NOEXCEPT;
 /* ---- end network status ---- */
 
 /* ---- validation: shell screening ------------------------------------------------------ */
+/* 1 if str holds one of $ & ( ) ; < > ` | or a line feed. */
+int str_check_shell_injecting(const char *str) TQ_NOEXCEPT;
+/* 1 if the key holds "name", "pass" or "amnezia": its whole value is exempt from screening. */
+int skip_field(const char *key) TQ_NOEXCEPT;
+/* 1 if any string value outside exempt members is risky by str_check_shell_injecting. */
+int is_rce_risk(json_t *value) TQ_NOEXCEPT;
 /* ---- end validation: shell screening ---- */
 
 /* ---- validation: addresses, masks, ports and subnets ---------------------------------- */
+/* A numeric address: family 2 (IPv4, first 4 bytes) or 10 (IPv6), network byte order. */
+typedef struct ip_addr_bin {
+  int32_t family;
+  uint8_t address[16];
+} ip_addr_bin;
+
+/* 1 valid, 0 not. */
+int if_a_string_is_a_valid_ipv4_address(const char *str) TQ_NOEXCEPT;
+/* 0 valid, -1 not. */
+int is_subnet_mask(const char *str) TQ_NOEXCEPT;
+/* 0 if the subnet has no bits outside the mask, else -1. */
+int check_subnet_netmask(const char *subnet, const char *mask) TQ_NOEXCEPT;
+/* 1 if str looks like a dotted IPv4 address (loose), else 0. */
+int str_check_ip_format(const char *str) TQ_NOEXCEPT;
+/* 0 valid, 1 not: "a.b.c.d", "a.b.c.d/n" (n 0..32) or the catch-all routes. */
+int check_allowip(const char *str) TQ_NOEXCEPT;
+/* 1 if str holds a non-digit, else 0. */
+int check_port_str(const char *str) TQ_NOEXCEPT;
+/* 0 if port <= 65535, else -1. */
+int check_port_whether_legal(unsigned int port) TQ_NOEXCEPT;
+/* 1 if the port is taken for UDP or TCP on this host, 0 if free for both. */
+int check_port(int port) TQ_NOEXCEPT;
+/* A random port from 1025 to 65534 free for UDP and TCP; -1 if none is found. */
+int get_port(void) TQ_NOEXCEPT;
+/* 0, -1 for NULL or a text over 127 characters, -3 for anything not an address literal. */
+int ip_addr_str_to_bin(const char *str, ip_addr_bin *out) TQ_NOEXCEPT;
+/* Network of addr under the prefix length into net (may be addr); 0 or -1. */
+int get_address_s_net(const ip_addr_bin *addr, unsigned int prefix, ip_addr_bin *net) TQ_NOEXCEPT;
 /* ---- end validation: addresses ---- */
 
 /* ---- AmneziaWG obfuscation parameters ------------------------------------------------- */
