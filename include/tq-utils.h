@@ -137,6 +137,42 @@ int get_address_s_net(const ip_addr_bin *addr, unsigned int prefix, ip_addr_bin 
 /* ---- end validation: addresses ---- */
 
 /* ---- AmneziaWG obfuscation parameters ------------------------------------------------- */
+#define AWG_NUMBER_TEXT_SIZE 8 /* decimal text of Jc, Jmin, Jmax, S1-S4: 7 characters and the NUL */
+#define AWG_IX_TEXT_SIZE 10240 /* one I1-I5 sequence in normal form, with the NUL */
+#define AWG_IX_HEX_DIGITS 8192 /* most hexadecimal digits of one b tag */
+
+/* One H1-H4 value as a closed range; a single value v is v-v. */
+typedef struct awg_hx_range {
+  uint32_t low;
+  uint32_t high;
+} awg_hx_range;
+
+/* One tag of an I1-I5 sequence. type: 0 c, 1 t, 2 b, 3 r, 4 rc, 5 rd. */
+typedef struct awg_ix_token {
+  int32_t type;
+  char hex[AWG_IX_HEX_DIGITS + 1]; /* b: digits in lower case without 0x; untouched for other tags */
+  uint32_t byte_count;             /* b: half the digit count */
+  int32_t number;                  /* r, rc, rd: the length argument */
+} awg_ix_token;
+
+/* Accepted settings of one tunnel. A flag of 1 goes with an accepted value; a dropped range is 0-0. */
+typedef struct awg_stat {
+  int32_t has_jc, has_jmin, has_jmax, has_s1, has_s2, has_s3, has_s4;
+  int32_t has_h1, has_h2, has_h3, has_h4;
+  int32_t has_i1, has_i2, has_i3, has_i4, has_i5;
+  char jc[AWG_NUMBER_TEXT_SIZE], jmin[AWG_NUMBER_TEXT_SIZE], jmax[AWG_NUMBER_TEXT_SIZE];
+  char s1[AWG_NUMBER_TEXT_SIZE], s2[AWG_NUMBER_TEXT_SIZE], s3[AWG_NUMBER_TEXT_SIZE], s4[AWG_NUMBER_TEXT_SIZE];
+  awg_hx_range h[4]; /* H1 to H4 */
+  char i1[AWG_IX_TEXT_SIZE], i2[AWG_IX_TEXT_SIZE], i3[AWG_IX_TEXT_SIZE], i4[AWG_IX_TEXT_SIZE], i5[AWG_IX_TEXT_SIZE];
+} awg_stat;
+
+void awg_stat_init(awg_stat *st) TQ_NOEXCEPT;
+int awg_parse_validated_text(const char *text, awg_stat *st) TQ_NOEXCEPT;
+int parse_amnezia_Hx(const char *text, uint32_t *low, uint32_t *high) TQ_NOEXCEPT;
+int overlap_closed(awg_hx_range a, awg_hx_range b) TQ_NOEXCEPT;
+int validate_Hx_no_overlap(const awg_hx_range *h) TQ_NOEXCEPT;
+int validate_IX_sequence(const char *text, awg_ix_token *tokens, size_t *count, size_t capacity) TQ_NOEXCEPT;
+int awg_stat_to_config_buffer(const awg_stat *st, char *buf, size_t size) TQ_NOEXCEPT;
 /* ---- end AmneziaWG ---- */
 
 /* ---- services: bus calls -------------------------------------------------------------- */
