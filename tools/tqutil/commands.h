@@ -24,5 +24,8 @@ int usage_error(const char *command, const char *reason);
 int cmd_info(int argc, char **argv);
 int cmd_get(int argc, char **argv);
 int cmd_err(int argc, char **argv);
+int cmd_check(int argc, char **argv);
+int cmd_screen(int argc, char **argv);
+int cmd_awg(int argc, char **argv);
 
 }  // namespace tqutil
