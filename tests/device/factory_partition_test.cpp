@@ -226,3 +226,22 @@ TEST(ReduceVersionUpgrade, AnyOtherBoardNeverRefuses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ArtPosition, WithoutASystemRootTheCommandsNameTheFirmwarePaths) {
+  tqtest::Board board;
+  board.tool("cat");
+  board.tool("blkid");
+  board.tool("ubinfo");
+  board.tool("ls");
+  tqtest::on_board(board, [] {
+    unsetenv("TQ_UTILS_ROOT");
+    EXPECT_EQ(get_device_art_position(), nullptr);
+    EXPECT_EQ(device_has_simo(), 0);
+  });
+  EXPECT_EQ(board.calls("cat").front(), "cat /proc/mtd");
+  EXPECT_EQ(board.calls("ls"), std::vector<std::string>{"ls /sys/class/net"});
+}
+
+}  // namespace

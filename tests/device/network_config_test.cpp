@@ -86,6 +86,35 @@ TEST(SetMacByDevice, ChangesOnlyTheFirstMatchingDeviceSection) {
   EXPECT_TRUE(no_temporary_files(board.path("/etc/config")));
 }
 
+TEST(SetMacByDevice, ConcurrentWritersLoseNoChange) {
+  constexpr int kWriters = 8;
+  tqtest::Board board;
+  std::string text;
+  for (int i = 0; i < kWriters; ++i) text += "config device\n\toption name 'eth" + std::to_string(i) + "'\n";
+  board.uci("network", text);
+  const tqtest::UseBoard use(board);
+  const int fds = tqtest::open_fd_count();
+  pid_t writers[kWriters];
+  for (int i = 0; i < kWriters; ++i) {
+    writers[i] = fork();
+    ASSERT_GE(writers[i], 0);
+    if (writers[i] == 0) {
+      set_mac_by_device(("eth" + std::to_string(i)).c_str(), ("02:00:00:00:00:0" + std::to_string(i)).c_str());
+      _exit(0);
+    }
+  }
+  for (const pid_t pid : writers) waitpid(pid, nullptr, 0);
+  const std::string result = board.read("/etc/config/network");
+  for (int i = 0; i < kWriters; ++i)
+    EXPECT_NE(result.find("\toption name 'eth" + std::to_string(i) + "'\n\toption macaddr '02:00:00:00:00:0" +
+                          std::to_string(i) + "'\n"),
+              std::string::npos)
+        << result;
+  set_mac_by_device("eth0", "02:00:00:00:00:10");
+  set_mac_by_device("eth9", "02:00:00:00:00:10");
+  EXPECT_EQ(tqtest::open_fd_count(), fds);
+}
+
 TEST(SetMacByDevice, KeepsTheFileModeAndFollowsASymlink) {
   tqtest::Board board;
   board.write("/etc/network.real", kNetwork, 0600);

@@ -72,7 +72,9 @@ TEST(UsbWanPort, FirstListedSupportedAdapter) {
   tqtest::Board board;
   usb_board(board);
   const tqtest::UseBoard use(board);
+  const int fds = tqtest::open_fd_count();
   EXPECT_EQ(usbwan_port(), first_listed_adapter(board));
+  EXPECT_EQ(tqtest::open_fd_count(), fds);
 }
 
 TEST(UsbWanPort, ConfiguredName) {
