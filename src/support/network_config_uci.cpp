@@ -51,6 +51,7 @@ bool set_in_context(uci_context *ctx, const char *device, const char *option, co
   }
 
   bool committed = false;
+  bool package_valid = true;
   if (found != nullptr) {
     char key[256];
     const int n = std::snprintf(key, sizeof key, "network.%s.%s", found->e.name, option);
@@ -60,10 +61,13 @@ bool set_in_context(uci_context *ctx, const char *device, const char *option, co
     if (n > 0 && static_cast<size_t>(n) < sizeof key && uci_lookup_ptr(ctx, &ptr, key, true) == UCI_OK &&
         ptr.s != nullptr) {
       ptr.value = value;
-      if (uci_set(ctx, &ptr) == UCI_OK) committed = uci_commit(ctx, &package, false) == UCI_OK;
+      if (uci_set(ctx, &ptr) == UCI_OK) {
+        committed = uci_commit(ctx, &package, false) == UCI_OK;
+        package_valid = committed;  // a failed commit may have dropped it; the context still frees it
+      }
     }
   }
-  if (package != nullptr) uci_unload(ctx, package);
+  if (package_valid && package != nullptr) uci_unload(ctx, package);
   return committed;
 }
 
