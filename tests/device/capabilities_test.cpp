@@ -9,6 +9,7 @@
 #include <tq-utils.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -210,6 +211,7 @@ bool can_unshare_network() {
 
 TEST(Esim, AgainstALoopbackService) {
   if (!can_unshare_network()) GTEST_SKIP() << "needs a private network namespace (root)";
+  if (std::system("command -v curl >/dev/null") != 0) GTEST_SKIP() << "needs the curl program (Debian package curl)";
   tqtest::in_child([] {
     ASSERT_TRUE(private_network_namespace());  // port 3456 of this test alone
     EXPECT_EQ(device_has_esim(), 0) << "no service";
