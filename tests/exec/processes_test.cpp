@@ -27,6 +27,9 @@ class Sleeper {
   explicit Sleeper(const std::string &argv0) {
     char *const argv[] = {const_cast<char *>(argv0.c_str()), const_cast<char *>("60"), nullptr};
     EXPECT_EQ(posix_spawn(&pid_, "/bin/sleep", nullptr, nullptr, argv, environ), 0);
+    // The kernel fills in the command line a little after the spawn has returned.
+    const std::string cmdline = "/proc/" + std::to_string(pid_) + "/cmdline";
+    for (int i = 0; i < 1000 && tqtest::read_file_at(cmdline).rfind(argv0, 0) != 0; ++i) usleep(1000);
   }
   ~Sleeper() {
     kill(pid_, SIGKILL);
