@@ -90,6 +90,7 @@ TEST_F(ShellCapture, FirstLineIntoABuffer) {
       {"printf '\\nsecond'", 64, 0, ""},
       {"printf 'abcdefghij\\n'", 5, 0, "abcd"},
       {"true", 16, -1, ""},
+      {"no-such-command-tq 2>/dev/null", 16, -1, ""},
       {"yes", 16, 0, "y"},  // the pipe is closed after the line, ending an endless writer
   };
   for (const Case &c : cases) {
@@ -110,6 +111,7 @@ TEST_F(ShellCapture, FirstLineToTheHeapStopsAtEitherLineEnd) {
       {"printf 'ab\\rcd\\n'", "ab"},
       {"printf 'no line end'", "no line end"},
       {"true", ""},
+      {"no-such-command-tq 2>/dev/null", ""},
       {"yes", "y"},
   };
   for (const Case &c : cases) EXPECT_EQ(taken(getShellCommandReturnDynamicLine(c.cmd)), c.want) << c.cmd;
