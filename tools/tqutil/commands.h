@@ -2,7 +2,9 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tqutil {
 
@@ -19,6 +21,16 @@ struct Command {
 std::span<const Command> commands();
 
 int usage_error(const char *command, const char *reason);
+
+// One value of the board for info: text, or absent.
+struct Entry {
+  std::string name;
+  bool present;
+  std::string value;
+};
+
+// Per-model answers: flash size, firmware addresses, features.
+std::vector<Entry> platform_values();
 
 // Subcommands
 int cmd_info(int argc, char **argv);

@@ -15,13 +15,6 @@ namespace tqutil {
 
 namespace {
 
-// One value of the board: text, or absent.
-struct Entry {
-  std::string name;
-  bool present;
-  std::string value;
-};
-
 using Getter = int (*)(char *, int);
 using Predicate = int (*)(void);
 
