@@ -39,5 +39,6 @@ int cmd_err(int argc, char **argv);
 int cmd_check(int argc, char **argv);
 int cmd_screen(int argc, char **argv);
 int cmd_awg(int argc, char **argv);
+int cmd_exec(int argc, char **argv);
 
 }  // namespace tqutil

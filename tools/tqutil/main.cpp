@@ -18,6 +18,7 @@ constexpr Command kCommands[] = {
     {"screen", "[FILE|-]", "do JSON request parameters carry shell risk? (exit 1 when risky)", cmd_screen},
     {"awg", "check [--report] [FILE|-]", "cleaned AmneziaWG settings; --report: given/accepted/dropped", cmd_awg},
     {"err", "CODE", "the message of an error code", cmd_err},
+    {"exec", "-- PROG [ARGS]", "run a program without a shell, 30-second limit; exits with its status", cmd_exec},
 };
 
 void print_help(FILE *out) {
