@@ -2,7 +2,9 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tqutil {
 
@@ -20,9 +22,23 @@ std::span<const Command> commands();
 
 int usage_error(const char *command, const char *reason);
 
+// One value of the board for info: text, or absent.
+struct Entry {
+  std::string name;
+  bool present;
+  std::string value;
+};
+
+// Per-model answers: flash size, firmware addresses, features.
+std::vector<Entry> platform_values();
+
 // Subcommands
 int cmd_info(int argc, char **argv);
 int cmd_get(int argc, char **argv);
 int cmd_err(int argc, char **argv);
+int cmd_check(int argc, char **argv);
+int cmd_screen(int argc, char **argv);
+int cmd_awg(int argc, char **argv);
+int cmd_exec(int argc, char **argv);
 
 }  // namespace tqutil

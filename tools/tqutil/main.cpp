@@ -14,7 +14,11 @@ namespace {
 constexpr Command kCommands[] = {
     {"info", "", "model and every hardware value of this board", cmd_info},
     {"get", "NAME", "one hardware value, plain (exit 1 when absent)", cmd_get},
+    {"check", "ip|mask|subnet|allowip|port VALUE...", "validate values (exit 1 when one is invalid)", cmd_check},
+    {"screen", "[FILE|-]", "do JSON request parameters carry shell risk? (exit 1 when risky)", cmd_screen},
+    {"awg", "check [--report] [FILE|-]", "cleaned AmneziaWG settings; --report: given/accepted/dropped", cmd_awg},
     {"err", "CODE", "the message of an error code", cmd_err},
+    {"exec", "-- PROG [ARGS]", "run a program without a shell, 30-second limit; exits with its status", cmd_exec},
 };
 
 void print_help(FILE *out) {
