@@ -48,6 +48,24 @@ int read_number_of_files(const char *path) TQ_NOEXCEPT;
 /* ---- end foundation: formatting ---- */
 
 /* ---- execution: programs with a time limit, shell capture, processes ------------------ */
+/* tq_exec runs a program without a shell (looked up on PATH unless it holds a slash), arguments
+ * ending with NULL; 30 s limit (then -1, errno ETIME). Lengths: capacity in, bytes stored out. */
+#if defined(__GNUC__)
+#define TQ_SENTINEL __attribute__((sentinel))
+#else
+#define TQ_SENTINEL
+#endif
+TQ_SENTINEL int tq_exec(int *status, char *out, size_t *out_len, char *err, size_t *err_len,
+                        const char *program, ...) TQ_NOEXCEPT;
+/* Shell commands through /bin/sh -c; only standard output is captured. */
+int getShellCommandReturn(const char *cmd, char *buf, size_t size) TQ_NOEXCEPT;
+char *getShellCommandReturnDynamic(const char *cmd) TQ_NOEXCEPT;
+int getShellCommandReturnLine(const char *cmd, char *buf, size_t size) TQ_NOEXCEPT;
+char *getShellCommandReturnDynamicLine(const char *cmd) TQ_NOEXCEPT;
+/* Starts the command detached (adopted by init, output to /dev/null) and does not wait for it. */
+int fork_exec(const char *cmd) TQ_NOEXCEPT;
+int tq_get_pid(const char *name) TQ_NOEXCEPT;
+long tq_uptime(void) TQ_NOEXCEPT;
 /* ---- end execution ---- */
 
 /* ---- device: hardware identity, overrides first, then /proc/tq-hw-info ---------------- */
