@@ -93,6 +93,39 @@ int get_device_firmware_date(char *buf, int size) TQ_NOEXCEPT;
 /* ---- end device: hardware identity ---- */
 
 /* ---- device: factory environment, capabilities, MAC addresses, USB WAN, factory data -- */
+/* Boot-loader environment; the partner code is cached in /tmp/tq_partner for the boot. */
+int read_tq_env(const char *name, char *buf, int size) TQ_NOEXCEPT;
+int read_tq_partner(char *buf, int size) TQ_NOEXCEPT;
+/* Capabilities: 1 or 0; device_has_modem_reset gives the node's number, 2 without one. */
+int device_has_usb(void) TQ_NOEXCEPT;
+int device_has_nand(void) TQ_NOEXCEPT;
+int device_has_mcu(void) TQ_NOEXCEPT;
+int device_has_fan(void) TQ_NOEXCEPT;
+int device_has_nowds(void) TQ_NOEXCEPT;
+int device_noled(void) TQ_NOEXCEPT;
+int device_has_temperature(void) TQ_NOEXCEPT;
+int device_has_switch_button(void) TQ_NOEXCEPT;
+int device_has_buildin_modem(void) TQ_NOEXCEPT;
+int device_has_usb_reset(void) TQ_NOEXCEPT;
+int device_has_screen(void) TQ_NOEXCEPT;
+int device_lcd_sched(void) TQ_NOEXCEPT;
+int device_has_modem_reset(void) TQ_NOEXCEPT;
+int device_has_simo(void) TQ_NOEXCEPT;
+int device_has_esim(void) TQ_NOEXCEPT;
+/* MAC addresses (17 characters) and the second WAN port (-2: the model has none). */
+void remove_colon(char *text) TQ_NOEXCEPT;
+char *macaddr_add(const char *mac, int increment) TQ_NOEXCEPT;
+void set_mac_by_device(const char *device, const char *mac) TQ_NOEXCEPT;
+void set_secondwan_mac(const char *device) TQ_NOEXCEPT;
+int get_device_secondwan_port(char *buf, int size) TQ_NOEXCEPT;
+/* USB Ethernet adapters serving as WAN. */
+int is_usbethernet_device(const char *uevent_path) TQ_NOEXCEPT;
+int get_device_usbwan_port(char *buf, int size) TQ_NOEXCEPT;
+/* Factory partition and model checks; heap results are released with free(). */
+char *get_device_art_position(void) TQ_NOEXCEPT;
+char *get_device_unique_password(void) TQ_NOEXCEPT;
+int get_device_silkprint_name(char *buf, int size) TQ_NOEXCEPT;
+int reduce_version_upgrade_check(const char *major, const char *minor) TQ_NOEXCEPT;
 /* ---- end device: factory and capabilities ---- */
 
 /* ---- platform: per-model operations --------------------------------------------------- */
