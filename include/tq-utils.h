@@ -129,6 +129,13 @@ int reduce_version_upgrade_check(const char *major, const char *minor) TQ_NOEXCE
 /* ---- end device: factory and capabilities ---- */
 
 /* ---- platform: per-model operations --------------------------------------------------- */
+/* Port roles and cables: the role lookup fills type, switch and port (0 when found with a port);
+ * the cable checks answer 1 when the link is up, 0 otherwise. */
+int platform_get_actual_port_by_role(const char *role, char *type, size_t type_size, char *switch_name,
+                                     size_t switch_size, char *port, size_t port_size) TQ_NOEXCEPT;
+int platform_check_wan_cable(void) TQ_NOEXCEPT;
+int platform_check_secondwan_cable(void) TQ_NOEXCEPT;
+int platform_check_usbwan_cable(void) TQ_NOEXCEPT;
 /* ---- end platform ---- */
 
 /* ---- network status ------------------------------------------------------------------- */
