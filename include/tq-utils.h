@@ -136,6 +136,13 @@ int platform_get_actual_port_by_role(const char *role, char *type, size_t type_s
 int platform_check_wan_cable(void) TQ_NOEXCEPT;
 int platform_check_secondwan_cable(void) TQ_NOEXCEPT;
 int platform_check_usbwan_cable(void) TQ_NOEXCEPT;
+/* Power and switch control: 0 when done, -1 when the board cannot or a tool failed. The first
+ * argument of the power cycle is not read; the second is the pause in seconds. */
+int platform_downup_usb_power(int unused, unsigned int pause) TQ_NOEXCEPT;
+int platform_reset_ethernet_switch(void) TQ_NOEXCEPT;
+/* Network restart and reload: the bus's status for a bus reload, else 0 or -1 from the init script. */
+int platform_network_restart(void) TQ_NOEXCEPT;
+int platform_network_reload(void) TQ_NOEXCEPT;
 /* ---- end platform ---- */
 
 /* ---- network status ------------------------------------------------------------------- */

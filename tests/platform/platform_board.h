@@ -18,3 +18,15 @@ inline void set_model(const Board &board, const std::string &model) {
 using Models = std::vector<std::string>;
 
 }  // namespace tqtest
+
+namespace tqtest {
+
+// The network init script under the root: logs "network <args>" to the call log, then `body`.
+inline void init_script(const Board &board, const std::string &body) {
+  board.write("/etc/init.d/network",
+              "#!/bin/sh\n{ printf 'network'; for a in \"$@\"; do printf ' %s' \"$a\"; done; printf '\\n'; } >> '" +
+                  board.call_log() + "'\n" + body + "\n",
+              0755);
+}
+
+}  // namespace tqtest
