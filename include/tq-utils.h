@@ -143,6 +143,20 @@ int platform_reset_ethernet_switch(void) TQ_NOEXCEPT;
 /* Network restart and reload: the bus's status for a bus reload, else 0 or -1 from the init script. */
 int platform_network_restart(void) TQ_NOEXCEPT;
 int platform_network_reload(void) TQ_NOEXCEPT;
+/* Firmware upgrade: download addresses (a buffer not written keeps its content), the largest
+ * image in bytes (0 when unknown) and the flash size in KiB. */
+void platform_get_frimware_url(char *url, size_t url_size, char *rc_url, size_t rc_size) TQ_NOEXCEPT;
+int64_t platform_get_firmware_max_size(void) TQ_NOEXCEPT;
+unsigned int platform_get_flash_size(void) TQ_NOEXCEPT;
+/* Model features: 1 or 0, except the cipher name (constant text) and the WAN MAC (0 or -1). */
+const char *platform_get_ovpn_default_cipher(void) TQ_NOEXCEPT;
+int platform_get_wan_mac(char *buf, int size) TQ_NOEXCEPT;
+int platform_support_dual_firmware(void) TQ_NOEXCEPT;
+int platform_is_partition_layout(void) TQ_NOEXCEPT;
+int platform_support_mesh_subnet_upgrade(void) TQ_NOEXCEPT;
+int platform_support_tethering(void) TQ_NOEXCEPT;
+int platform_is_mt_series(void) TQ_NOEXCEPT;
+int use_device_describe_interface(void) TQ_NOEXCEPT;
 /* ---- end platform ---- */
 
 /* ---- network status ------------------------------------------------------------------- */
