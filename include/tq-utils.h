@@ -174,7 +174,7 @@ int use_device_describe_interface(void) TQ_NOEXCEPT;
 /* ---- services: bus calls -------------------------------------------------------------- */
 /* One method of one bus object per call. Result -1 when the bus is unreachable or has no such
  * object (or path or method is NULL), else the bus's own status (0 on success). When reply is not
- * NULL and the method answered with data, *reply receives it as indented JSON text to free();
+ * NULL and the call succeeded with data, *reply receives it as indented JSON text to free();
  * otherwise *reply is not written. Arguments that are not a JSON object are not sent. */
 int tq_ubus_call(const char *path, const char *method, int timeout, char **reply) TQ_NOEXCEPT;
 int tq_ubus_par_call(const char *path, const char *method, const char *json, int timeout, char **reply) TQ_NOEXCEPT;

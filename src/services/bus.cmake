@@ -11,7 +11,12 @@ if(NOT TQ_WITH_UBUS STREQUAL "OFF")
   find_library(BLOBMSG_JSON_LIBRARY blobmsg_json)
   if(UBUS_INCLUDE_DIR AND BLOBMSG_JSON_INCLUDE_DIR AND UBUS_LIBRARY AND UBOX_LIBRARY AND BLOBMSG_JSON_LIBRARY)
     set(TQ_HAVE_UBUS ON CACHE INTERNAL "bus calls use libubus")
-    target_include_directories(tq-utils PRIVATE ${UBUS_INCLUDE_DIR} ${BLOBMSG_JSON_INCLUDE_DIR})
+    # The libubox headers are not written for our warning level.
+    target_include_directories(tq-utils SYSTEM PRIVATE ${UBUS_INCLUDE_DIR} ${BLOBMSG_JSON_INCLUDE_DIR})
+    pkg_check_modules(JSONC QUIET IMPORTED_TARGET json-c)  # blobmsg_json.h includes json-c's header
+    if(JSONC_FOUND)
+      target_link_libraries(tq-utils PRIVATE PkgConfig::JSONC)
+    endif()
     target_link_libraries(tq-utils PRIVATE ${UBUS_LIBRARY} ${BLOBMSG_JSON_LIBRARY} ${UBOX_LIBRARY})
     target_compile_definitions(tq-utils PRIVATE TQ_HAVE_UBUS=1)
   elseif(TQ_WITH_UBUS STREQUAL "ON")

@@ -54,7 +54,7 @@ void ubus_reply_to_json(ubus_request *req, int /*type*/, blob_attr *msg) {
 // The compiled-in default socket in production; the simulated board's socket under a root.
 ubus_context *connect_bus() {
   if (system_root()[0] == '\0') return ubus_connect(nullptr);
-  const SysPath path("/var/run/ubus/ubus.sock");
+  const SysPath path = socket_path();
   return path.ok() ? ubus_connect(path) : nullptr;
 }
 
@@ -62,10 +62,11 @@ ubus_context *connect_bus() {
 
 int invoke(const char *object, const char *method, const char *args_json, int timeout_ms, char **reply) noexcept {
   if (object == nullptr || method == nullptr) return -1;
-  MessageBuffer message;
-  uint32_t id = 0;
+  // Declared first, released last: the buffer is freed before the connection is closed.
   const UniqueContext ctx(connect_bus());
   if (!ctx) return -1;
+  MessageBuffer message;
+  uint32_t id = 0;
   if (ubus_lookup_id(ctx.get(), object, &id) != 0) return -1;
   blob_buf_init(message.get(), 0);
   if (args_json != nullptr) blobmsg_add_json_from_string(message.get(), args_json);

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "support/bus_client.h"
 #include "support/bus_json.h"
-#include "support/sys_path.h"
 
 namespace tq::bus {
 
@@ -30,8 +30,6 @@ enum Status : int {
 
 // A larger frame means a broken peer; the connection is dropped.
 constexpr size_t kMaxFrame = 1u << 20;
-
-inline SysPath socket_path() noexcept { return SysPath("/var/run/ubus/ubus.sock"); }
 
 // Sends one frame holding `value` as compact JSON; false when the peer is gone.
 bool send_frame(int fd, const json_t *value) noexcept;

@@ -1,5 +1,6 @@
 // Records what a board's shell commands write into files: each watched path is a FIFO read by a
-// thread, so the order of writes and the time between them can be checked.
+// thread, so the order of writes and the time between them can be checked. Each write is one
+// line, as echo gives.
 #pragma once
 
 #include <fcntl.h>
@@ -70,9 +71,14 @@ class WriteRecorder {
       char buf[256];
       for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
       close(fd);
-      if (text.empty()) continue;
+      // Writers that follow each other closely can share one open of the FIFO: one write a line.
       const std::lock_guard<std::mutex> lock(mutex_);
-      writes_.push_back({w.path, text, at});
+      for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        const size_t stop = end == std::string::npos ? text.size() : end + 1;
+        writes_.push_back({w.path, text.substr(start, stop - start), at});
+        start = stop;
+      }
     }
     w.done = true;
   }
