@@ -40,5 +40,11 @@ int cmd_check(int argc, char **argv);
 int cmd_screen(int argc, char **argv);
 int cmd_awg(int argc, char **argv);
 int cmd_exec(int argc, char **argv);
+int cmd_cable(int argc, char **argv);
+int cmd_port(int argc, char **argv);
+int cmd_network(int argc, char **argv);
+int cmd_usb_power_cycle(int argc, char **argv);
+int cmd_switch_reset(int argc, char **argv);
+int cmd_bus(int argc, char **argv);
 
 }  // namespace tqutil
