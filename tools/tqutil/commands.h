@@ -21,6 +21,7 @@ struct Command {
 std::span<const Command> commands();
 
 int usage_error(const char *command, const char *reason);
+void use_board_tools(const char *root);
 
 // One value of the board for info: text, or absent.
 struct Entry {

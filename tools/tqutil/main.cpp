@@ -42,6 +42,8 @@ void print_help(FILE *out) {
   }
 }
 
+}  // namespace
+
 // A simulated board may carry stand-ins for the firmware's tools (fw_printenv, swconfig, ...) in
 // <root>/sim-bin; they come first on PATH so the library finds them as it would on the device.
 void use_board_tools(const char *root) {
@@ -51,8 +53,6 @@ void use_board_tools(const char *root) {
   const std::string joined = tools + ":" + (path != nullptr ? path : "/usr/sbin:/usr/bin:/sbin:/bin");
   setenv("PATH", joined.c_str(), 1);
 }
-
-}  // namespace
 
 std::span<const Command> commands() { return kCommands; }
 
@@ -84,7 +84,7 @@ int main(int argc, char **argv) {
         return tqutil::kUsage;
       }
       setenv("TQ_UTILS_ROOT", root, 1);
-      use_board_tools(root);
+      tqutil::use_board_tools(root);
       i += 2;
       continue;
     }
