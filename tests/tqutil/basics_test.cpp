@@ -10,9 +10,9 @@ using tqutil_test::tqutil;
 TEST(Tool, InfoShowsTheBoard) {
   const auto r = on_example("pk84", {"info"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("model              pk84\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("country_code       US\n"), std::string::npos) << "override wins: " << r.out;
-  EXPECT_NE(r.out.find("microsd            -\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("model                pk84\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("country_code         US\n"), std::string::npos) << "override wins: " << r.out;
+  EXPECT_NE(r.out.find("microsd              -\n"), std::string::npos) << r.out;
 }
 
 TEST(Tool, GetPrintsOneValueOrFails) {

@@ -21,6 +21,7 @@ struct Command {
 std::span<const Command> commands();
 
 int usage_error(const char *command, const char *reason);
+void use_board_tools(const char *root);
 
 // One value of the board for info: text, or absent.
 struct Entry {
@@ -40,5 +41,11 @@ int cmd_check(int argc, char **argv);
 int cmd_screen(int argc, char **argv);
 int cmd_awg(int argc, char **argv);
 int cmd_exec(int argc, char **argv);
+int cmd_cable(int argc, char **argv);
+int cmd_port(int argc, char **argv);
+int cmd_network(int argc, char **argv);
+int cmd_usb_power_cycle(int argc, char **argv);
+int cmd_switch_reset(int argc, char **argv);
+int cmd_bus(int argc, char **argv);
 
 }  // namespace tqutil

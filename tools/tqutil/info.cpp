@@ -107,7 +107,7 @@ json_t *to_json(const std::vector<Entry> &entries) {
 
 void print_entries(const char *heading, const std::vector<Entry> &entries) {
   if (heading != nullptr) std::printf("\n%s:\n", heading);
-  for (const Entry &e : entries) std::printf("%-18s %s\n", e.name.c_str(), e.present ? e.value.c_str() : "-");
+  for (const Entry &e : entries) std::printf("%-20s %s\n", e.name.c_str(), e.present ? e.value.c_str() : "-");
 }
 
 }  // namespace
