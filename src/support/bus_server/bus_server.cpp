@@ -109,7 +109,7 @@ JsonPtr Server::answer(const json_t *request) {
     const char *path = json_string_value(json_object_get(request, "path"));
     for (size_t i = 0; path != nullptr && i < objects_.size(); ++i) {
       if (objects_[i].path == path)
-        return JsonPtr(json_pack("{s:s, s:i, s:I}", "type", "status", "status", kOk, "id", json_int_t(i + 1)));
+        return JsonPtr(json_pack("{s:s, s:i, s:I}", "type", "status", "status", kOk, "id", static_cast<json_int_t>(i + 1)));
     }
     return status_answer(path != nullptr && path[0] != '\0' ? kNotFound : kInvalidArgument);
   }
