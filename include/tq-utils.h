@@ -142,6 +142,34 @@ int reduce_version_upgrade_check(const char *major, const char *minor) TQ_NOEXCE
 /* ---- end device: factory and capabilities ---- */
 
 /* ---- platform: per-model operations --------------------------------------------------- */
+/* Port roles and cables: the role lookup fills type, switch and port (0 when found with a port);
+ * the cable checks answer 1 when the link is up, 0 otherwise. */
+int platform_get_actual_port_by_role(const char *role, char *type, size_t type_size, char *switch_name,
+                                     size_t switch_size, char *port, size_t port_size) TQ_NOEXCEPT;
+int platform_check_wan_cable(void) TQ_NOEXCEPT;
+int platform_check_secondwan_cable(void) TQ_NOEXCEPT;
+int platform_check_usbwan_cable(void) TQ_NOEXCEPT;
+/* Power and switch control: 0 when done, -1 when the board cannot or a tool failed. The first
+ * argument of the power cycle is not read; the second is the pause in seconds. */
+int platform_downup_usb_power(int unused, unsigned int pause) TQ_NOEXCEPT;
+int platform_reset_ethernet_switch(void) TQ_NOEXCEPT;
+/* Network restart and reload: the bus's status for a bus reload, else 0 or -1 from the init script. */
+int platform_network_restart(void) TQ_NOEXCEPT;
+int platform_network_reload(void) TQ_NOEXCEPT;
+/* Firmware upgrade: download addresses (a buffer not written keeps its content), the largest
+ * image in bytes (0 when unknown) and the flash size in KiB. */
+void platform_get_frimware_url(char *url, size_t url_size, char *rc_url, size_t rc_size) TQ_NOEXCEPT;
+int64_t platform_get_firmware_max_size(void) TQ_NOEXCEPT;
+unsigned int platform_get_flash_size(void) TQ_NOEXCEPT;
+/* Model features: 1 or 0, except the cipher name (constant text) and the WAN MAC (0 or -1). */
+const char *platform_get_ovpn_default_cipher(void) TQ_NOEXCEPT;
+int platform_get_wan_mac(char *buf, int size) TQ_NOEXCEPT;
+int platform_support_dual_firmware(void) TQ_NOEXCEPT;
+int platform_is_partition_layout(void) TQ_NOEXCEPT;
+int platform_support_mesh_subnet_upgrade(void) TQ_NOEXCEPT;
+int platform_support_tethering(void) TQ_NOEXCEPT;
+int platform_is_mt_series(void) TQ_NOEXCEPT;
+int use_device_describe_interface(void) TQ_NOEXCEPT;
 /* ---- end platform ---- */
 
 /* ---- network status ------------------------------------------------------------------- */
@@ -246,6 +274,12 @@ int awg_stat_to_config_buffer(const awg_stat *st, char *buf, size_t size) TQ_NOE
 /* ---- end AmneziaWG ---- */
 
 /* ---- services: bus calls -------------------------------------------------------------- */
+/* One method of one bus object per call. Result -1 when the bus is unreachable or has no such
+ * object (or path or method is NULL), else the bus's own status (0 on success). When reply is not
+ * NULL and the call succeeded with data, *reply receives it as indented JSON text to free();
+ * otherwise *reply is not written. Arguments that are not a JSON object are not sent. */
+int tq_ubus_call(const char *path, const char *method, int timeout, char **reply) TQ_NOEXCEPT;
+int tq_ubus_par_call(const char *path, const char *method, const char *json, int timeout, char **reply) TQ_NOEXCEPT;
 /* ---- end services: bus ---- */
 
 /* ---- services: HTTP download ---------------------------------------------------------- */
