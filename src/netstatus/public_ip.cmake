@@ -1,6 +1,6 @@
 # The public-address echo services, asked in this order: the maker's own first, then three public
 # ones. Entries are host[:port][/path] without a scheme; test builds point them at loopback ports.
-set(TQ_ECHO_ENDPOINTS "ip.tq-firmware.example/ip;api.ipify.org;icanhazip.com;ifconfig.me/ip"
+set(TQ_ECHO_ENDPOINTS "ip.tq-utils.example/ip;api.ipify.org;icanhazip.com;ifconfig.me/ip"
     CACHE STRING "Public-address echo services asked by get_public_ip, in order (four entries)")
 list(LENGTH TQ_ECHO_ENDPOINTS tq_echo_count)
 if(NOT tq_echo_count EQUAL 4)
