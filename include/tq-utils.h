@@ -173,6 +173,25 @@ int use_device_describe_interface(void) TQ_NOEXCEPT;
 /* ---- end platform ---- */
 
 /* ---- network status ------------------------------------------------------------------- */
+/* 1 when a tracked address (tqconfig.general.track_ip) accepts a TCP connection on port 53. */
+int get_net_status(void) TQ_NOEXCEPT;
+/* The first line of a public-address echo reply; buf must hold "" on entry, kept on failure. */
+void get_public_ip(char *buf, size_t size) TQ_NOEXCEPT;
+/* -1 only when no socket could be made; an unknown interface leaves buf as it was. */
+int tq_get_ip_by_ifname(const char *ifname, char *buf, unsigned int size) TQ_NOEXCEPT;
+/* gateway: at least 16 bytes. The interface's first route that has a gateway. */
+int get_gateway_by_ifname(const char *ifname, char *gateway) TQ_NOEXCEPT;
+/* addr: at least 46 bytes; scope as in /proc/net/if_inet6 (0 global, 0x20 link-local). */
+int get_ipaddrv6_by_ifname(const char *ifname, char *addr, unsigned int *prefix_len, int scope) TQ_NOEXCEPT;
+/* gateway: at least 46 bytes. The next hop of the interface's default route. */
+int get_gatewayv6_by_ifname(const char *ifname, char *gateway) TQ_NOEXCEPT;
+/* addr, netmask: at least 16 bytes each; any output may be NULL. */
+int get_ifstats_by_ifname(const char *ifname, char *addr, char *netmask, uint64_t *rx_bytes,
+                          uint64_t *tx_bytes) TQ_NOEXCEPT;
+/* The path stays valid until the same thread calls again. */
+const char *get_resolv_file_path(const char *name) TQ_NOEXCEPT;
+/* The servers of the first two records of the interface's section in resolv.conf.auto. */
+int get_dns_by_interface(const char *iface, char *dns1, size_t size1, char *dns2, size_t size2) TQ_NOEXCEPT;
 /* ---- end network status ---- */
 
 /* ---- validation: shell screening ------------------------------------------------------ */
@@ -264,6 +283,8 @@ int tq_ubus_par_call(const char *path, const char *method, const char *json, int
 /* ---- end services: bus ---- */
 
 /* ---- services: HTTP download ---------------------------------------------------------- */
+/* 0 when the transfer completed (whatever the HTTP status); timeout_ms 0 means no limit. */
+int tq_curl(const char *url, int timeout_ms, const char *path) TQ_NOEXCEPT;
 /* ---- end services: HTTP ---- */
 
 /* ---- digests: MD5 and SHA-256 --------------------------------------------------------- */
