@@ -10,13 +10,20 @@ namespace tq::sha256_impl {
 #if !TQ_SHA256_X86_SHA && !TQ_SHA256_ARMV8_SHA2
 BlockFn accelerated_blocks() noexcept { return nullptr; }
 #endif
+#if !TQ_SHA256_X86_SHA
+BlockFn portable_blocks() noexcept { return blocks_portable; }
+#endif
 
 BlockFn active_blocks() noexcept {
-  static const BlockFn chosen = [] {
-    const char *portable = std::getenv("TQ_DIGESTS_PORTABLE");
-    const bool force_portable = portable != nullptr && *portable != '\0' && std::strcmp(portable, "0") != 0;
-    const BlockFn fast = force_portable ? nullptr : accelerated_blocks();
-    return fast != nullptr ? fast : blocks_portable;
+  static const BlockFn chosen = []() -> BlockFn {
+    const char *force = std::getenv("TQ_DIGESTS_PORTABLE");
+    if (force == nullptr || *force == '\0' || std::strcmp(force, "0") == 0) {
+      const BlockFn fast = accelerated_blocks();
+      return fast != nullptr ? fast : portable_blocks();
+    }
+    if (std::strcmp(force, "baseline") == 0) return blocks_portable;
+    if (std::strcmp(force, "scalar") == 0) return blocks_portable_scalar;
+    return portable_blocks();
   }();
   return chosen;
 }
