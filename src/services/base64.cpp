@@ -1,6 +1,7 @@
 #include <tq-utils.h>
 
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -43,6 +44,17 @@ constexpr auto kPlaced1 = make_placed<12>();
 constexpr auto kPlaced2 = make_placed<6>();
 constexpr auto kPlaced3 = make_placed<0>();
 
+inline uint32_t group_bits(const unsigned char *s) {
+  return kPlaced0[s[0]] | kPlaced1[s[1]] | kPlaced2[s[2]] | kPlaced3[s[3]];
+}
+
+// The group's three bytes and one more, in one store.
+inline void store_group4(unsigned char *out, uint32_t v) {
+  uint32_t word = v << 8;
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+  std::memcpy(out, &word, 4);
+}
+
 void encode_group(uint32_t v, char *out) {
   std::memcpy(out, &kPairs[2 * (v >> 12)], 2);
   std::memcpy(out + 2, &kPairs[2 * (v & 0xfff)], 2);
@@ -83,10 +95,21 @@ extern "C" int tq_b64_decode(const char *src, unsigned char *out, size_t size) n
   uint32_t bits = 0;  // bits of the group not yet stored as a whole byte
   for (;;) {
     if (state == 0) {
-      // Whole groups of four alphabet characters, with room for their three bytes.
+      // Whole groups of four alphabet characters, with room for their three bytes: two groups a
+      // turn, and a 32-bit store whose fourth byte the next group overwrites.
       const size_t room = out == nullptr ? SIZE_MAX : size;
+      while (n - i >= 8 && pos <= room && room - pos >= 8) {
+        const uint32_t v = group_bits(s + i), u = group_bits(s + i + 4);
+        if ((v | u) & kNotData) break;
+        if (out != nullptr) {
+          store_group4(out + pos, v);
+          store_group4(out + pos + 3, u);
+        }
+        i += 8;
+        pos += 6;
+      }
       while (n - i >= 4 && pos <= room && room - pos >= 3) {
-        const uint32_t v = kPlaced0[s[i]] | kPlaced1[s[i + 1]] | kPlaced2[s[i + 2]] | kPlaced3[s[i + 3]];
+        const uint32_t v = group_bits(s + i);
         if (v & kNotData) break;
         if (out != nullptr) {
           out[pos] = static_cast<unsigned char>(v >> 16);
