@@ -7,10 +7,10 @@
 
 namespace tq::sha256_impl {
 
-#if !TQ_SHA256_X86_SHA && !TQ_SHA256_ARMV8_SHA2
+#if !TQ_SHA256_X86_64 && !TQ_SHA256_ARMV8_SHA2
 BlockFn accelerated_blocks() noexcept { return nullptr; }
 #endif
-#if !TQ_SHA256_X86_SHA
+#if !TQ_SHA256_X86_64
 BlockFn portable_blocks() noexcept { return blocks_portable; }
 #endif
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TQ_SHA256_X86_SHA 1
+#define TQ_SHA256_X86_64 1
 #elif defined(__aarch64__) && defined(__ARM_FEATURE_SHA2)
 #define TQ_SHA256_ARMV8_SHA2 1
 #endif
@@ -15,7 +15,7 @@ namespace tq::sha256_impl {
 
 using BlockFn = void (*)(uint32_t state[8], const unsigned char *blocks, size_t count) noexcept;
 
-inline constexpr uint32_t kRoundConstants[64] = {
+alignas(16) inline constexpr uint32_t kRoundConstants[64] = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
     0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
     0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
@@ -30,7 +30,7 @@ inline constexpr uint32_t kRoundConstants[64] = {
 // targets without vectors.
 void blocks_portable(uint32_t state[8], const unsigned char *blocks, size_t count) noexcept;
 void blocks_portable_scalar(uint32_t state[8], const unsigned char *blocks, size_t count) noexcept;
-#if TQ_SHA256_X86_SHA
+#if TQ_SHA256_X86_64
 void blocks_portable_avx2(uint32_t state[8], const unsigned char *blocks, size_t count) noexcept;
 #endif
 

@@ -161,7 +161,7 @@ void blocks_portable_scalar(uint32_t state[8], const unsigned char *blocks, size
   compress<ScalarSchedule>(state, blocks, count);
 }
 
-#if TQ_SHA256_X86_SHA
+#if TQ_SHA256_X86_64
 // The same source built for AVX2 and BMI2 (three-operand vector forms, rotates without copies),
 // for x86-64 CPUs without the SHA extensions.
 __attribute__((target("avx2,bmi,bmi2"))) void blocks_portable_avx2(uint32_t state[8], const unsigned char *blocks,

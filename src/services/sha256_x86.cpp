@@ -2,7 +2,7 @@
 // attributes), so the library itself needs no machine flags and runs on any x86-64.
 #include "services/sha256_blocks.h"
 
-#if TQ_SHA256_X86_SHA
+#if TQ_SHA256_X86_64
 #include <cpuid.h>
 #include <immintrin.h>
 
