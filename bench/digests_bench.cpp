@@ -1,6 +1,7 @@
 // MD5, SHA-256 and Base64 against OpenSSL's libcrypto in the same process, ratios printed at the end
-// (above 1 means ours is faster). A second pass in a child process compares the portable SHA-256
-// with OpenSSL's code with its SHA instructions masked: both choices are made at process start.
+// (above 1 means ours is faster). Further passes in child processes compare each build of the
+// portable SHA-256 with OpenSSL's code with its SHA instructions masked; both sides choose their
+// code at process start, hence the environment of a new process.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <spawn.h>
