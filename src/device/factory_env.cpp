@@ -1,0 +1,58 @@
+#include <tq-utils.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "device/hardware.h"
+#include "support/handles.h"
+#include "support/sys_path.h"
+
+namespace {
+
+// Longer names would not fit the firmware's 160-byte command line.
+constexpr std::size_t kMaxNameLength = 91;
+// The partner code is cached whole, whatever buffer the first caller brought.
+constexpr int kPartnerCacheSize = 128;
+
+bool valid_env_name(const char *name) {
+  if (name == nullptr || name[0] == '\0' || std::strlen(name) > kMaxNameLength) return false;
+  for (const char *p = name; *p != '\0'; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int read_tq_env(const char *name, char *buf, int size) noexcept {
+  if (!valid_env_name(name) || buf == nullptr || size <= 0) return -1;
+  buf[0] = '\0';
+  const tq::SysPath config("/etc/fw_env_tq.config");
+  if (!config.ok() || access(config, F_OK) != 0) return -1;
+  char command[160 + sizeof(tq::SysPath)] = {};
+  std::snprintf(command, sizeof command, "fw_printenv -c %s %s 2>/dev/null | cut -d '=' -f 2-", config.c_str(), name);
+  const tq::UniqueMalloc<char> value(getShellCommandReturnDynamicLine(command));
+  if (!value || value.get()[0] == '\0') return -1;
+  std::snprintf(buf, static_cast<std::size_t>(size), "%s", value.get());
+  return buf[0] != '\0' ? 0 : -1;
+}
+
+extern "C" int read_tq_partner(char *buf, int size) noexcept {
+  if (buf == nullptr || size <= 0) return -1;
+  buf[0] = '\0';
+  const tq::SysPath cache("/tmp/tq_partner");
+  if (!cache.ok()) return -1;
+  if (access(cache, F_OK) == 0) {
+    read_file_oneline(cache, buf, size);
+  } else {
+    char partner[kPartnerCacheSize] = {};
+    read_tq_env("partner", partner, sizeof partner);
+    // An empty answer is cached too: the environment is asked once per boot.
+    if (const tq::UniqueFile f(std::fopen(cache, "we")); f) std::fprintf(f.get(), "%s\n", partner);
+    std::snprintf(buf, static_cast<std::size_t>(size), "%s", partner);
+  }
+  return buf[0] != '\0' ? 0 : -1;
+}

@@ -1,0 +1,36 @@
+# Bus calls: the firmware's libubus, libubox and libblobmsg_json when found, else our host transport.
+set(TQ_WITH_UBUS AUTO CACHE STRING "Bus calls over libubus: AUTO (when found), ON (required) or OFF")
+set_property(CACHE TQ_WITH_UBUS PROPERTY STRINGS AUTO ON OFF)
+
+set(TQ_HAVE_UBUS OFF CACHE INTERNAL "bus calls use libubus")
+if(NOT TQ_WITH_UBUS STREQUAL "OFF")
+  find_path(UBUS_INCLUDE_DIR libubus.h)
+  find_path(BLOBMSG_JSON_INCLUDE_DIR libubox/blobmsg_json.h)
+  find_library(UBUS_LIBRARY ubus)
+  find_library(UBOX_LIBRARY ubox)
+  find_library(BLOBMSG_JSON_LIBRARY blobmsg_json)
+  if(UBUS_INCLUDE_DIR AND BLOBMSG_JSON_INCLUDE_DIR AND UBUS_LIBRARY AND UBOX_LIBRARY AND BLOBMSG_JSON_LIBRARY)
+    set(TQ_HAVE_UBUS ON CACHE INTERNAL "bus calls use libubus")
+    # The libubox headers are not written for our warning level.
+    target_include_directories(tq-utils SYSTEM PRIVATE ${UBUS_INCLUDE_DIR} ${BLOBMSG_JSON_INCLUDE_DIR})
+    pkg_check_modules(JSONC QUIET IMPORTED_TARGET json-c)  # blobmsg_json.h includes json-c's header
+    if(JSONC_FOUND)
+      target_link_libraries(tq-utils PRIVATE PkgConfig::JSONC)
+    endif()
+    target_link_libraries(tq-utils PRIVATE ${UBUS_LIBRARY} ${BLOBMSG_JSON_LIBRARY} ${UBOX_LIBRARY})
+    target_compile_definitions(tq-utils PRIVATE TQ_HAVE_UBUS=1)
+  elseif(TQ_WITH_UBUS STREQUAL "ON")
+    message(FATAL_ERROR "TQ_WITH_UBUS=ON but libubus, libubox or libblobmsg_json was not found")
+  endif()
+endif()
+message(STATUS "Bus calls: ${TQ_WITH_UBUS} -> libubus ${TQ_HAVE_UBUS}")
+
+# The bus server (tests, tqutil): not part of the library. It shares the wire code with the client.
+add_library(tq-bus-server STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/support/bus_server/bus_server.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/support/bus_json.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/support/bus_wire.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/support/sys_path.cpp)
+target_include_directories(tq-bus-server PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(tq-bus-server PRIVATE _GNU_SOURCE)
+target_link_libraries(tq-bus-server PUBLIC PkgConfig::JANSSON)

@@ -1,0 +1,14 @@
+#include <tq-utils.h>
+
+#include "support/bus_client.h"
+
+extern "C" int tq_ubus_call(const char *path, const char *method, int timeout, char **reply) noexcept {
+  return tq::bus::invoke(path, method, nullptr, timeout, reply);
+}
+
+extern "C" int tq_ubus_par_call(const char *path, const char *method, const char *json, int timeout,
+                                char **reply) noexcept {
+  // Text that is not a JSON object, NULL included, sends the call without arguments.
+  static constexpr char kNoArguments[] = "";
+  return tq::bus::invoke(path, method, json != nullptr ? json : kNoArguments, timeout, reply);
+}

@@ -1,0 +1,18 @@
+// One bus call: connect, look the object up, invoke the method, disconnect. The backend is the
+// firmware's bus library when the build found it, else our host transport (bus_wire.h).
+#pragma once
+
+#include "support/sys_path.h"
+
+namespace tq::bus {
+
+// The bus socket: the firmware's default, under the system root when one is set.
+inline SysPath socket_path() noexcept { return SysPath("/var/run/ubus/ubus.sock"); }
+
+// -1 when the bus cannot be reached or has no such object; otherwise the invoke status.
+// `args_json` NULL sends no arguments; text that is not a JSON object sends none either.
+// When `reply` is not NULL and the call succeeded with data, *reply receives that data as
+// malloc'd JSON text in the indented layout; otherwise *reply is not written.
+int invoke(const char *object, const char *method, const char *args_json, int timeout_ms, char **reply) noexcept;
+
+}  // namespace tq::bus

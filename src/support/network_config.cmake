@@ -1,0 +1,18 @@
+# The network configuration is written through libuci when the firmware's libuci is at hand
+# (AUTO: when uci.h and libuci are found; ON: required; OFF: always our own writer).
+set(TQ_WITH_UCI AUTO CACHE STRING "Write the network configuration through libuci (AUTO, ON, OFF)")
+set_property(CACHE TQ_WITH_UCI PROPERTY STRINGS AUTO ON OFF)
+if(NOT TQ_WITH_UCI STREQUAL "OFF")
+  find_path(UCI_INCLUDE_DIR uci.h)
+  find_library(UCI_LIBRARY uci)
+  if(UCI_INCLUDE_DIR AND UCI_LIBRARY)
+    target_include_directories(tq-utils PRIVATE ${UCI_INCLUDE_DIR})
+    target_link_libraries(tq-utils PRIVATE ${UCI_LIBRARY})
+    target_compile_definitions(tq-utils PRIVATE TQ_WITH_UCI=1)
+    message(STATUS "network configuration: libuci (${UCI_LIBRARY})")
+  elseif(TQ_WITH_UCI STREQUAL "ON")
+    message(FATAL_ERROR "TQ_WITH_UCI=ON but uci.h or libuci was not found")
+  else()
+    message(STATUS "network configuration: built-in writer (libuci not found)")
+  endif()
+endif()

@@ -1,0 +1,145 @@
+#include "support/uci_writer.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+namespace tq::uci {
+
+namespace {
+
+void append_quoted(std::string &out, std::string_view value) {
+  out.push_back('\'');
+  for (const char c : value) {
+    if (c == '\'') out += "'\\''";
+    else out.push_back(c);
+  }
+  out.push_back('\'');
+}
+
+bool write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool read_all(int fd, std::string &out) {
+  out.clear();
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out.append(chunk, static_cast<size_t>(n));
+  }
+}
+
+std::string folder_of(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+void set_option(Section &section, std::string_view name, std::string_view value) {
+  for (auto it = section.options.begin(); it != section.options.end(); ++it) {
+    if (it->name != name) continue;
+    if (value.empty()) {
+      section.options.erase(it);
+    } else {
+      it->is_list = false;
+      it->values.assign(1, std::string(value));
+    }
+    return;
+  }
+  if (!value.empty()) section.options.push_back(Option{std::string(name), false, {std::string(value)}});
+}
+
+std::string format(const Package &package) {
+  std::string out = "\n";
+  for (const Section &s : package.sections) {
+    out += "config ";
+    out += s.type;
+    if (!s.anonymous) {
+      out.push_back(' ');
+      append_quoted(out, s.name);
+    }
+    out.push_back('\n');
+    for (const Option &o : s.options) {
+      for (const std::string &v : o.values) {
+        out += o.is_list ? "\tlist " : "\toption ";
+        out += o.name;
+        out.push_back(' ');
+        append_quoted(out, v);
+        out.push_back('\n');
+      }
+    }
+    out.push_back('\n');
+  }
+  return out;
+}
+
+bool LockedConfigFile::open(const char *path) noexcept {
+  try {
+    // A writer that renamed its new file into place while we waited for the lock leaves us holding
+    // the replaced inode; look again until the locked file is the one the path names.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      const UniqueMalloc<char> real(realpath(path, nullptr));
+      if (!real) return false;
+      UniqueFd fd(::open(real.get(), O_RDWR | O_CLOEXEC));
+      if (!fd) return false;
+      int locked;
+      while ((locked = flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
+      }
+      if (locked != 0) return false;
+      struct stat held, named;
+      if (fstat(fd.get(), &held) != 0) return false;
+      if (stat(real.get(), &named) != 0 || held.st_dev != named.st_dev || held.st_ino != named.st_ino) continue;
+      if (!S_ISREG(held.st_mode) || !read_all(fd.get(), text_)) return false;
+      real_path_ = real.get();
+      mode_ = held.st_mode & 07777;
+      fd_ = std::move(fd);
+      return true;
+    }
+    return false;
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+}
+
+bool LockedConfigFile::replace(std::string_view text) noexcept {
+  if (!fd_) return false;
+  try {
+    const std::string folder = folder_of(real_path_);
+    const std::string base = real_path_.substr(real_path_.rfind('/') + 1);
+    std::string temp = folder + "/." + base + ".uci-XXXXXX";
+    UniqueFd out(mkostemp(temp.data(), O_CLOEXEC));
+    if (!out) return false;
+    const bool written = fchmod(out.get(), mode_) == 0 && write_all(out.get(), text) && fsync(out.get()) == 0;
+    const bool closed = ::close(out.release()) == 0;
+    if (!written || !closed || std::rename(temp.c_str(), real_path_.c_str()) != 0) {
+      unlink(temp.c_str());
+      return false;
+    }
+    // The rename itself survives a power cut only once the folder is on disk.
+    const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir) fsync(dir.get());
+    return true;
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+}
+
+}  // namespace tq::uci

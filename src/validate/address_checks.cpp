@@ -1,0 +1,86 @@
+#include <arpa/inet.h>
+#include <tq-utils.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Four numbers joined by points, each 0 to 255, as one host-order value.
+bool read_dotted_quad(const char *text, uint32_t &value) {
+  unsigned int part[4];
+  if (std::sscanf(text, "%u.%u.%u.%u", &part[0], &part[1], &part[2], &part[3]) != 4) return false;
+  value = 0;
+  for (unsigned int p : part) {
+    if (p > 255) return false;
+    value = value << 8 | p;
+  }
+  return true;
+}
+
+// atoi's reading, but in a long so that an out-of-range piece cannot wrap into range.
+long leading_number(const char *text) { return std::strtol(text, nullptr, 10); }
+
+}  // namespace
+
+extern "C" int if_a_string_is_a_valid_ipv4_address(const char *str) noexcept {
+  if (str == nullptr) return 0;
+  in_addr addr;
+  return inet_pton(AF_INET, str, &addr) == 1 ? 1 : 0;
+}
+
+extern "C" int is_subnet_mask(const char *str) noexcept {
+  if (str == nullptr) return -1;
+  in_addr addr;
+  if (inet_pton(AF_INET, str, &addr) != 1) return -1;
+  const uint32_t m = ntohl(addr.s_addr);
+  // Ones contiguous from the top bit: -m then has no bit where m has a zero.
+  return ((0U - m) & ~m) == 0 ? 0 : -1;
+}
+
+extern "C" int check_subnet_netmask(const char *subnet, const char *mask) noexcept {
+  if (subnet == nullptr || mask == nullptr) return -1;
+  uint32_t s = 0;
+  uint32_t m = 0;
+  if (!read_dotted_quad(subnet, s) || !read_dotted_quad(mask, m)) return -1;
+  return (s & ~m) == 0 ? 0 : -1;
+}
+
+extern "C" int str_check_ip_format(const char *str) noexcept {
+  if (str == nullptr || std::strlen(str) > 16) return 0;
+  char copy[64] = {};
+  std::strncpy(copy, str, sizeof copy - 1);
+  char *pieces[10];
+  if (split_string(copy, ".", pieces) != 4) return 0;
+  for (int i = 0; i < 4; ++i) {
+    const long value = leading_number(pieces[i]);
+    if (value < 0 || value > 255) return 0;
+  }
+  return 1;
+}
+
+extern "C" int check_allowip(const char *str) noexcept {
+  if (str == nullptr) return 1;
+  if (std::strcmp(str, "0.0.0.0/0") == 0 || std::strcmp(str, "0.0.0.0/0,::/0") == 0) return 0;
+  if (std::strchr(str, '/') == nullptr) return str_check_ip_format(str) == 1 ? 0 : 1;
+  char address[32] = {};
+  char prefix[8] = {};
+  // Only the first entry counts; what follows its first seven prefix characters is not read.
+  (void)std::sscanf(str, "%31[^/]/%7s", address, prefix);
+  if (prefix[0] == '\0') return 1;
+  const long length = leading_number(prefix);
+  if (length < 0 || length > 32) return 1;
+  return str_check_ip_format(address) == 1 ? 0 : 1;
+}
+
+extern "C" int check_port_str(const char *str) noexcept {
+  if (str == nullptr) return 1;
+  for (const char *p = str; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return 1;
+  }
+  return 0;
+}
+
+extern "C" int check_port_whether_legal(unsigned int port) noexcept { return port > 65535 ? -1 : 0; }

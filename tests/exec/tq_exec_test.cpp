@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <tq-utils.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "support/fixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class TqExec : public testing::Test {
+ protected:
+  void SetUp() override { fds_before_ = tqtest::open_fd_count(); }
+  void TearDown() override {
+    EXPECT_EQ(tqtest::open_fd_count(), fds_before_);
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child is left behind";
+    EXPECT_EQ(errno, ECHILD);
+  }
+
+ private:
+  int fds_before_ = 0;
+};
+
+// Sets or unsets PATH for one scope.
+class ScopedPath {
+ public:
+  explicit ScopedPath(std::optional<std::string> value) {
+    if (const char *old = std::getenv("PATH")) old_ = old;
+    if (value) setenv("PATH", value->c_str(), 1);
+    else unsetenv("PATH");
+  }
+  ~ScopedPath() {
+    if (old_) setenv("PATH", old_->c_str(), 1);
+    else unsetenv("PATH");
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// Changes the working directory for one scope.
+class ScopedCwd {
+ public:
+  explicit ScopedCwd(const std::string &dir) {
+    char buf[4096];
+    old_ = getcwd(buf, sizeof buf) ? buf : "/";
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+  }
+  ~ScopedCwd() { (void)chdir(old_.c_str()); }
+
+ private:
+  std::string old_;
+};
+
+TEST_F(TqExec, ExitStatusIsStoredOnlyForANormalExit) {
+  struct Case {
+    const char *script;
+    int status;
+  } const cases[] = {
+      {"exit 0", 0},
+      {"exit 3", 3},
+      {"exit 255", 255},
+      {"kill -9 $$", -1},  // ended by a signal: the preset stays
+      {"kill -TERM $$", -1},
+  };
+  for (const Case &c : cases) {
+    int status = -1;
+    EXPECT_EQ(tq_exec(&status, nullptr, nullptr, nullptr, nullptr, "sh", "-c", c.script, nullptr), 0) << c.script;
+    EXPECT_EQ(status, c.status) << c.script;
+  }
+}
+
+TEST_F(TqExec, BothStreamsAreStoredUpToTheirCapacityWithoutATerminator) {
+  char out[8], err[8];
+  std::memset(out, 'X', sizeof out);
+  std::memset(err, 'X', sizeof err);
+  size_t out_len = 4, err_len = sizeof err;
+  int status = -1;
+  ASSERT_EQ(tq_exec(&status, out, &out_len, err, &err_len, "sh", "-c", "printf 12345; printf oops >&2; exit 1",
+                    nullptr),
+            0);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out_len, 4U);
+  EXPECT_EQ(std::string(out, sizeof out), "1234XXXX");
+  EXPECT_EQ(err_len, 4U);
+  EXPECT_EQ(std::string(err, sizeof err), "oopsXXXX");
+
+  // A buffer without its length, or a length without its buffer, collects nothing.
+  std::memset(out, 'X', sizeof out);
+  err_len = sizeof err;
+  ASSERT_EQ(tq_exec(&status, out, nullptr, nullptr, &err_len, "sh", "-c", "echo hi; echo hi >&2", nullptr), 0);
+  EXPECT_EQ(std::string(out, sizeof out), "XXXXXXXX");
+  EXPECT_EQ(err_len, sizeof err);
+}
+
+TEST_F(TqExec, ArgumentsReachTheProgramExactlyAsPassed) {
+  char out[256];
+  size_t len = sizeof out;
+  int status = -1;
+  ASSERT_EQ(tq_exec(&status, out, &len, nullptr, nullptr, "printf", "[%s]", "a b", "", "$(id)", "'q'", ";|&", nullptr),
+            0);
+  EXPECT_EQ(std::string(out, len), "[a b][][$(id)]['q'][;|&]");
+
+  // Argument 0 is the name as given, not the path that the lookup found.
+  len = sizeof out;
+  ASSERT_EQ(tq_exec(&status, out, &len, nullptr, nullptr, "cat", "/proc/self/cmdline", nullptr), 0);
+  EXPECT_EQ(std::string(out, len), std::string("cat\0/proc/self/cmdline\0", 23));
+}
+
+TEST_F(TqExec, SearchPathRules) {
+  const tqtest::Board board;
+  board.write("/plain/prog", "#!/bin/sh\nexit 9\n", 0644);  // not executable
+  board.write("/exec/prog", "#!/bin/sh\nexit 4\n", 0755);
+  board.mkdir("/dir/prog");  // executable, but not a regular file
+  const std::string plain = board.path("/plain"), exec = board.path("/exec"), dir = board.path("/dir");
+  struct Case {
+    std::string path;
+    bool in_exec_dir;  // run from the folder that holds the executable
+    int result;
+  } const cases[] = {
+      {plain + ":" + exec, false, 0},       // a non-executable first match is passed over
+      {exec + "/", false, 0},               // trailing slash
+      {plain + "::" + dir, true, 0},        // an empty entry is the current directory
+      {dir + ":" + exec, false, 0},         // a directory of that name is passed over
+      {":" + exec + "/", false, 0},
+      {plain + ":" + dir, true, -1},        // no empty entry: the current directory is not searched
+      {plain + ":" + dir + ":/nonexistent", false, -1},
+  };
+  for (const Case &c : cases) {
+    const ScopedPath path(c.path);
+    const std::optional<ScopedCwd> cwd = c.in_exec_dir ? std::optional<ScopedCwd>(std::in_place, exec) : std::nullopt;
+    int status = -1;
+    errno = 0;
+    EXPECT_EQ(tq_exec(&status, nullptr, nullptr, nullptr, nullptr, "prog", nullptr), c.result) << c.path;
+    EXPECT_EQ(status, c.result == 0 ? 4 : -1) << c.path;
+    if (c.result != 0) {
+      EXPECT_EQ(errno, ENOENT) << c.path;
+    }
+  }
+}
+
+TEST_F(TqExec, APathIsRunWithoutALookupAndMustBeAnExecutableFile) {
+  const tqtest::Board board;
+  board.write("/etc/init.d/network", "#!/bin/sh\n[ \"$1\" = reload ] || exit 1\nexit 0\n", 0755);
+  board.write("/etc/init.d/plain", "#!/bin/sh\nexit 0\n", 0644);
+  const ScopedPath path(std::string("/nonexistent"));
+  int status = -1;
+  EXPECT_EQ(tq_exec(&status, nullptr, nullptr, nullptr, nullptr, board.path("/etc/init.d/network").c_str(), "reload",
+                    nullptr),
+            0);
+  EXPECT_EQ(status, 0);
+
+  for (const std::string &p : {board.path("/etc/init.d/plain"), board.path("/etc/init.d"), board.path("/missing")}) {
+    status = -1;
+    EXPECT_EQ(tq_exec(&status, nullptr, nullptr, nullptr, nullptr, p.c_str(), nullptr), -1) << p;
+    EXPECT_EQ(status, -1) << p;
+  }
+}
+
+TEST_F(TqExec, WithoutPathTheBuiltInListIsSearched) {
+  const ScopedPath path(std::nullopt);
+  int status = -1;
+  EXPECT_EQ(tq_exec(&status, nullptr, nullptr, nullptr, nullptr, "sh", "-c", "exit 7", nullptr), 0);
+  EXPECT_EQ(status, 7);
+}
+
+TEST_F(TqExec, ProgramsThatCannotBeStartedAfterTheLookup) {
+  const tqtest::Board board;
+  board.write("/bin/bare", "echo run by the shell \"$1\"\nexit 6\n", 0755);  // no interpreter line
+  board.write("/bin/lost", "#!/nonexistent/interpreter\n", 0755);
+  char out[64];
+  size_t len = sizeof out;
+  int status = -1;
+  EXPECT_EQ(tq_exec(&status, out, &len, nullptr, nullptr, board.path("/bin/bare").c_str(), "x", nullptr), 0);
+  EXPECT_EQ(status, 6);
+  EXPECT_EQ(std::string(out, len), "run by the shell x\n");
+
+  status = -1;
+  len = sizeof out;
+  EXPECT_EQ(tq_exec(&status, out, &len, nullptr, nullptr, board.path("/bin/lost").c_str(), nullptr), 0);
+  EXPECT_EQ(status, 127);
+  EXPECT_EQ(len, 0U);
+}
+
+TEST_F(TqExec, OutputBeyondThePipeBufferDoesNotStallTheProgram) {
+  char out[16], err[16];
+  size_t out_len = sizeof out, err_len = sizeof err;
+  int status = -1;
+  const auto start = Clock::now();
+  ASSERT_EQ(tq_exec(&status, out, &out_len, err, &err_len, "sh", "-c",
+                    "head -c 1048576 /dev/zero | tr '\\0' o; head -c 1048576 /dev/zero | tr '\\0' e >&2; exit 5",
+                    nullptr),
+            0);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(status, 5);
+  EXPECT_EQ(std::string(out, out_len), std::string(16, 'o'));
+  EXPECT_EQ(std::string(err, err_len), std::string(16, 'e'));
+
+  // Nothing asked for: the output is still read and dropped.
+  status = -1;
+  ASSERT_EQ(tq_exec(&status, nullptr, nullptr, nullptr, nullptr, "head", "-c", "1048576", "/dev/zero", nullptr), 0);
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(TqExec, AProcessLeftBehindWithThePipesDoesNotHoldTheCall) {
+  char out[64];
+  size_t len = sizeof out;
+  int status = -1;
+  const auto start = Clock::now();
+  ASSERT_EQ(tq_exec(&status, out, &len, nullptr, nullptr, "sh", "-c", "sleep 3 & echo started", nullptr), 0);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(std::string(out, len), "started\n");
+}
+
+TEST_F(TqExec, InvalidArgumentsFailWithoutRunningAnything) {
+  int status = -1;
+  errno = 0;
+  EXPECT_EQ(tq_exec(nullptr, nullptr, nullptr, nullptr, nullptr, "true", nullptr), -1);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(tq_exec(&status, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), -1);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(tq_exec(&status, nullptr, nullptr, nullptr, nullptr, "", nullptr), -1);
+  EXPECT_EQ(status, -1);
+}
+
+TEST_F(TqExec, AProgramOverTheTimeLimitIsKilledAndReaped) {
+  char out[16];
+  size_t len = sizeof out;
+  int status = -1;
+  const auto start = Clock::now();
+  errno = 0;
+  EXPECT_EQ(tq_exec(&status, out, &len, nullptr, nullptr, "sh", "-c", "echo early; exec sleep 60", nullptr), -1);
+  EXPECT_EQ(errno, ETIME);
+  const auto elapsed = Clock::now() - start;
+  EXPECT_GE(elapsed, std::chrono::seconds(30));
+  EXPECT_LT(elapsed, std::chrono::milliseconds(31500));
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(len, sizeof out);
+  // TearDown checks that no zombie is left.
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// Records what a board's shell commands write into files: each watched path is a FIFO read by a
+// thread, so the order of writes and the time between them can be checked. Each write is one
+// line, as echo gives.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tqtest {
+
+class WriteRecorder {
+ public:
+  struct Write {
+    std::string path, text;
+    std::chrono::steady_clock::time_point at;
+  };
+
+  WriteRecorder() = default;
+  WriteRecorder(const WriteRecorder &) = delete;
+  WriteRecorder &operator=(const WriteRecorder &) = delete;
+  ~WriteRecorder() {
+    stop_ = true;
+    for (auto &w : watchers_) {
+      // Release a reader blocked in open(); it then sees the stop flag.
+      while (!w->done) {
+        const int fd = open(w->path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      w->thread.join();
+    }
+  }
+
+  // `path` must be in an existing folder and not exist yet.
+  void watch(const std::string &path) {
+    if (mkfifo(path.c_str(), 0666) != 0) return;
+    auto w = std::make_unique<Watcher>();
+    w->path = path;
+    Watcher *raw = w.get();
+    w->thread = std::thread([this, raw] { read_loop(*raw); });
+    watchers_.push_back(std::move(w));
+  }
+
+  std::vector<Write> writes() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return writes_;
+  }
+
+ private:
+  struct Watcher {
+    std::string path;
+    std::thread thread;
+    std::atomic<bool> done{false};
+  };
+
+  void read_loop(Watcher &w) {
+    while (!stop_) {
+      const int fd = open(w.path.c_str(), O_RDONLY);
+      if (fd < 0) break;
+      const auto at = std::chrono::steady_clock::now();
+      std::string text;
+      char buf[256];
+      for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+      close(fd);
+      // Writers that follow each other closely can share one open of the FIFO: one write a line.
+      const std::lock_guard<std::mutex> lock(mutex_);
+      for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        const size_t stop = end == std::string::npos ? text.size() : end + 1;
+        writes_.push_back({w.path, text.substr(start, stop - start), at});
+        start = stop;
+      }
+    }
+    w.done = true;
+  }
+
+  std::atomic<bool> stop_{false};
+  std::vector<std::unique_ptr<Watcher>> watchers_;
+  mutable std::mutex mutex_;
+  std::vector<Write> writes_;
+};
+
+}  // namespace tqtest

@@ -1,0 +1,41 @@
+// A bus server on a board's socket, served from a thread while a test runs. Link the test
+// family with tq-bus-server.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/bus_server/bus_server.h"
+#include "support/fixture.h"
+
+namespace tqtest {
+
+class BusServer {
+ public:
+  explicit BusServer(const Board &board);
+  ~BusServer();
+  BusServer(const BusServer &) = delete;
+  BusServer &operator=(const BusServer &) = delete;
+
+  // A method answering `status`, with the data of `reply_json` (an object) when given, after
+  // `delay_ms`. Register before start().
+  void add(const std::string &object, const std::string &method, int status = 0, const char *reply_json = nullptr,
+           int delay_ms = 0);
+  void add(const std::string &object, const std::string &method, tq::bus::Server::Method handler);
+  void start();
+
+  // Every invoke that reached a method, as "object method {compact arguments}".
+  std::vector<std::string> calls() const;
+
+ private:
+  std::string socket_;
+  tq::bus::Server server_;
+  int stop_[2] = {-1, -1};
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> calls_;
+};
+
+}  // namespace tqtest

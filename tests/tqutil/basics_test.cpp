@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "run_tool.h"
+
+namespace {
+
+using tqutil_test::on_example;
+using tqutil_test::tqutil;
+
+TEST(Tool, InfoShowsTheBoard) {
+  const auto r = on_example("pk84", {"info"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("model                pk84\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("country_code         US\n"), std::string::npos) << "override wins: " << r.out;
+  EXPECT_NE(r.out.find("microsd              -\n"), std::string::npos) << r.out;
+}
+
+TEST(Tool, GetPrintsOneValueOrFails) {
+  EXPECT_EQ(on_example("pk84", {"get", "model"}).out, "pk84\n");
+  EXPECT_EQ(on_example("pk84", {"get", "wan"}).out, "eth1\n");
+  const auto absent = on_example("pk84", {"get", "microsd"});
+  EXPECT_EQ(absent.status, 1);
+  EXPECT_EQ(absent.out, "");
+  EXPECT_EQ(on_example("pk84", {"get", "no_such_value"}).status, 2);
+}
+
+TEST(Tool, ErrorCodes) {
+  const auto r = tqutil({"err", "105"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "error auth  type\n");
+  EXPECT_EQ(tqutil({"err", "50"}).status, 1);
+  EXPECT_EQ(tqutil({"err", "x1"}).status, 2);
+}
+
+TEST(Tool, UsageErrorsExitTwoWithAReason) {
+  const struct {
+    std::vector<std::string> args;
+  } cases[] = {{{}}, {{"frobnicate"}}, {{"--root"}}, {{"--root", "relative", "info"}},
+               {{"--root", "/no/such/board", "info"}}, {{"--bogus"}}, {{"info", "extra"}}};
+  for (const auto &c : cases) {
+    const auto r = tqutil(c.args);
+    EXPECT_EQ(r.status, 2) << testing::PrintToString(c.args);
+    EXPECT_FALSE(r.err.empty()) << testing::PrintToString(c.args);
+  }
+  EXPECT_EQ(tqutil({"--help"}).status, 0);
+  EXPECT_EQ(tqutil({"--version"}).out, "tqutil 1.0.0\n");
+}
+
+}  // namespace
