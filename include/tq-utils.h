@@ -9,6 +9,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <time.h>
 
 #ifdef __cplusplus
 #define TQ_NOEXCEPT noexcept
@@ -58,7 +59,6 @@ int check_string_length(const char *str, int limit) TQ_NOEXCEPT;
 /* ---- end foundation: strings ---- */
 
 /* ---- foundation: human-readable formatting -------------------------------------------- */
-#include <time.h> /* time_t; a C header, safe inside the C linkage block */
 /* Host part of "host:port"; the output needs room for the host and its NUL (no size taken). */
 int format_host(const char *host_port, char *out) TQ_NOEXCEPT;
 /* Age of a time stamp in words ("3 days, 2 hours ago"); cut to the buffer. */

@@ -54,3 +54,27 @@ TEST(ToolExec, RunsWithoutAShellAndExitsWithTheStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ToolDigests, Sha256Md5AndBase64) {
+  EXPECT_EQ(tqutil({"sha256", "abc"}).out, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n");
+  EXPECT_EQ(tqutil({"base64", "encode"}, "hello").out, "aGVsbG8=\n");
+  EXPECT_EQ(tqutil({"base64", "decode"}, "aGVs\nbG8=\n").out, "hello");
+  EXPECT_EQ(tqutil({"base64", "decode"}, "aGVsbG9=").status, 1);  // carried bits must be zero
+  const auto missing = tqutil({"md5sum", "/no/such/file"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_FALSE(missing.err.empty());
+  EXPECT_EQ(tqutil({"md5sum", "/dev/null"}).out, "d41d8cd98f00b204e9800998ecf8427e  /dev/null\n");
+}
+
+TEST(ToolNet, LoopbackInterface) {
+  const auto r = tqutil({"net", "ifstats", "lo"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("address 127.0.0.1\nnetmask 255.0.0.0\n", 0), 0U) << r.out;
+  EXPECT_EQ(tqutil({"net", "ip", "lo"}).out.rfind("ipv4 127.0.0.1\n", 0), 0U);
+  EXPECT_EQ(tqutil({"net", "ifstats", "no-such-if0"}).status, 1);
+  EXPECT_EQ(tqutil({"net", "ip"}).status, 2);
+}
+
+}  // namespace
