@@ -9,6 +9,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <time.h>
 
 #ifdef __cplusplus
 #define TQ_NOEXCEPT noexcept
@@ -58,6 +59,12 @@ int check_string_length(const char *str, int limit) TQ_NOEXCEPT;
 /* ---- end foundation: strings ---- */
 
 /* ---- foundation: human-readable formatting -------------------------------------------- */
+/* Host part of "host:port"; the output needs room for the host and its NUL (no size taken). */
+int format_host(const char *host_port, char *out) TQ_NOEXCEPT;
+/* Age of a time stamp in words ("3 days, 2 hours ago"); cut to the buffer. */
+int format_ago(time_t stamp, char *buf, size_t size) TQ_NOEXCEPT;
+/* Byte count with a unit in steps of 1024 ("1.50 KB"); cut to the buffer. */
+int format_bytes(uint64_t bytes, char *buf, size_t size) TQ_NOEXCEPT;
 /* ---- end foundation: formatting ---- */
 
 /* ---- execution: programs with a time limit, shell capture, processes ------------------ */
@@ -173,6 +180,25 @@ int use_device_describe_interface(void) TQ_NOEXCEPT;
 /* ---- end platform ---- */
 
 /* ---- network status ------------------------------------------------------------------- */
+/* 1 when a tracked address (tqconfig.general.track_ip) accepts a TCP connection on port 53. */
+int get_net_status(void) TQ_NOEXCEPT;
+/* The first line of a public-address echo reply; buf must hold "" on entry, kept on failure. */
+void get_public_ip(char *buf, size_t size) TQ_NOEXCEPT;
+/* -1 only when no socket could be made; an unknown interface leaves buf as it was. */
+int tq_get_ip_by_ifname(const char *ifname, char *buf, unsigned int size) TQ_NOEXCEPT;
+/* gateway: at least 16 bytes. The interface's first route that has a gateway. */
+int get_gateway_by_ifname(const char *ifname, char *gateway) TQ_NOEXCEPT;
+/* addr: at least 46 bytes; scope as in /proc/net/if_inet6 (0 global, 0x20 link-local). */
+int get_ipaddrv6_by_ifname(const char *ifname, char *addr, unsigned int *prefix_len, int scope) TQ_NOEXCEPT;
+/* gateway: at least 46 bytes. The next hop of the interface's default route. */
+int get_gatewayv6_by_ifname(const char *ifname, char *gateway) TQ_NOEXCEPT;
+/* addr, netmask: at least 16 bytes each; any output may be NULL. */
+int get_ifstats_by_ifname(const char *ifname, char *addr, char *netmask, uint64_t *rx_bytes,
+                          uint64_t *tx_bytes) TQ_NOEXCEPT;
+/* The path stays valid until the same thread calls again. */
+const char *get_resolv_file_path(const char *name) TQ_NOEXCEPT;
+/* The servers of the first two records of the interface's section in resolv.conf.auto. */
+int get_dns_by_interface(const char *iface, char *dns1, size_t size1, char *dns2, size_t size2) TQ_NOEXCEPT;
 /* ---- end network status ---- */
 
 /* ---- validation: shell screening ------------------------------------------------------ */
@@ -264,12 +290,48 @@ int tq_ubus_par_call(const char *path, const char *method, const char *json, int
 /* ---- end services: bus ---- */
 
 /* ---- services: HTTP download ---------------------------------------------------------- */
+/* 0 when the transfer completed (whatever the HTTP status); timeout_ms 0 means no limit. */
+int tq_curl(const char *url, int timeout_ms, const char *path) TQ_NOEXCEPT;
 /* ---- end services: HTTP ---- */
 
 /* ---- digests: MD5 and SHA-256 --------------------------------------------------------- */
+/* Contexts belong to the caller; the MD5 functions take the context last, SHA-256 first. */
+typedef struct md5_ctx {
+  uint32_t lo;        /* bytes fed, modulo 2^29 */
+  uint32_t hi;        /* bytes fed, divided by 2^29 */
+  uint32_t a, b, c, d;
+  unsigned char buffer[64];
+} md5_ctx;
+
+void md5_begin(md5_ctx *ctx) TQ_NOEXCEPT;
+void md5_hash(const void *data, size_t length, md5_ctx *ctx) TQ_NOEXCEPT;
+/* Writes the 16-byte digest and wipes the context. */
+void md5_end(void *digest, md5_ctx *ctx) TQ_NOEXCEPT;
+/* Raw 16-byte digest of a file; the number of bytes hashed, -1 when it cannot be opened. */
+int md5sum(const char *path, void *digest) TQ_NOEXCEPT;
+
+typedef struct sha256_ctx {
+  unsigned char data[64]; /* partial block */
+  uint32_t datalen;       /* bytes in it, 0 to 63 between calls */
+  uint32_t bitlen[2];     /* bits of completed blocks: low word, then high word */
+  uint32_t state[8];
+} sha256_ctx;
+
+void sha256_init(sha256_ctx *ctx) TQ_NOEXCEPT;
+void sha256_update(sha256_ctx *ctx, const unsigned char *data, unsigned int length) TQ_NOEXCEPT;
+/* Writes the 32-byte digest; the context keeps the final state until sha256_free. */
+void sha256_final(sha256_ctx *ctx, unsigned char *digest) TQ_NOEXCEPT;
+void sha256_free(sha256_ctx *ctx) TQ_NOEXCEPT;
+/* Lower-case hexadecimal digest of a text, cut to the buffer (65 bytes hold it all). */
+void sha256(const char *text, char *out, size_t size) TQ_NOEXCEPT;
 /* ---- end digests ---- */
 
 /* ---- encodings: Base64 ---------------------------------------------------------------- */
+/* One unbroken line with padding; the text length, or -1 when it and its NUL do not fit. */
+int tq_b64_encode(const void *src, size_t length, char *out, size_t size) TQ_NOEXCEPT;
+/* Strict decoding, white space skipped; the byte count, -1 for invalid text or no room.
+ * A NULL output measures. A NUL follows the bytes when there is room for it. */
+int tq_b64_decode(const char *src, unsigned char *out, size_t size) TQ_NOEXCEPT;
 /* ---- end encodings ---- */
 
 #if defined(__GNUC__)

@@ -10,12 +10,6 @@
 
 namespace {
 
-#ifdef TQ_BUS_OVER_UBUS
-#define SKIP_WITHOUT_HOST_BUS() GTEST_SKIP() << "bus calls go through libubus in this build"
-#else
-#define SKIP_WITHOUT_HOST_BUS() (void)0
-#endif
-
 using tqtest::Models;
 
 enum class Way { kBus, kScriptReload, kScriptRestart };

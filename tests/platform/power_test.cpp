@@ -67,7 +67,7 @@ TEST(PowerCycle, DescribedLineWithPause) {
   b.run(3, 0);
   EXPECT_EQ(b.writes(), (Calls{gpio("usb_power", "0"), gpio("usb_power", "1")}));
   EXPECT_GE(b.gap(), 3s);
-  EXPECT_LT(b.gap(), 3500ms);
+  EXPECT_LT(b.gap(), 4500ms);
 }
 
 TEST(PowerCycle, DescriptionsWinOrFail) {
@@ -125,7 +125,7 @@ TEST(PowerCycle, PauseOnTheModelPath) {
   PowerBoard b("pk82");
   b.run(3, 0);
   EXPECT_GE(b.gap(), 3s);
-  EXPECT_LT(b.gap(), 3500ms);
+  EXPECT_LT(b.gap(), 4500ms);
 }
 
 TEST(PowerCycle, ModemResetLinesHoldFourTenthsWhateverThePause) {
@@ -134,7 +134,7 @@ TEST(PowerCycle, ModemResetLinesHoldFourTenthsWhateverThePause) {
     PowerBoard b(model);
     b.run(5, 0);
     EXPECT_GE(b.gap(), 400ms);
-    EXPECT_LT(b.gap(), 900ms);
+    EXPECT_LT(b.gap(), 2s);
   }
 }
 

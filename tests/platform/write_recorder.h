@@ -50,7 +50,11 @@ class WriteRecorder {
     watchers_.push_back(std::move(w));
   }
 
+  // What was written so far. The writers may have finished a moment ago: give the reader threads
+  // time to take in the last write, however loaded the machine is.
   std::vector<Write> writes() const {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 2000 && busy_.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const std::lock_guard<std::mutex> lock(mutex_);
     return writes_;
   }
@@ -66,6 +70,7 @@ class WriteRecorder {
     while (!stop_) {
       const int fd = open(w.path.c_str(), O_RDONLY);
       if (fd < 0) break;
+      ++busy_;
       const auto at = std::chrono::steady_clock::now();
       std::string text;
       char buf[256];
@@ -79,11 +84,13 @@ class WriteRecorder {
         writes_.push_back({w.path, text.substr(start, stop - start), at});
         start = stop;
       }
+      --busy_;
     }
     w.done = true;
   }
 
   std::atomic<bool> stop_{false};
+  std::atomic<int> busy_{0};
   std::vector<std::unique_ptr<Watcher>> watchers_;
   mutable std::mutex mutex_;
   std::vector<Write> writes_;

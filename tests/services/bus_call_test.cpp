@@ -18,12 +18,6 @@
 
 namespace {
 
-#ifdef TQ_BUS_OVER_UBUS
-#define SKIP_WITHOUT_HOST_BUS() GTEST_SKIP() << "bus calls go through libubus in this build"
-#else
-#define SKIP_WITHOUT_HOST_BUS() (void)0
-#endif
-
 // A string of every kind the reply layout has to get right: escapes, raw UTF-8 and DEL, number
 // types, nesting, empty containers.
 const char kSampleJson[] =

@@ -10,6 +10,14 @@
 #include "support/bus_server/bus_server.h"
 #include "support/fixture.h"
 
+// Tests of the host bus skip in a build whose bus calls go through libubus (the test family
+// defines TQ_BUS_OVER_UBUS then).
+#ifdef TQ_BUS_OVER_UBUS
+#define SKIP_WITHOUT_HOST_BUS() GTEST_SKIP() << "bus calls go through libubus in this build"
+#else
+#define SKIP_WITHOUT_HOST_BUS() (void)0
+#endif
+
 namespace tqtest {
 
 class BusServer {

@@ -33,6 +33,7 @@ TEST(Tool, ErrorCodes) {
 }
 
 TEST(Tool, UsageErrorsExitTwoWithAReason) {
+  EXPECT_EQ(tqutil({"cable", "--help"}).out.rfind("usage: tqutil [--root DIR] cable", 0), 0U);
   const struct {
     std::vector<std::string> args;
   } cases[] = {{{}}, {{"frobnicate"}}, {{"--root"}}, {{"--root", "relative", "info"}},

@@ -20,11 +20,15 @@ constexpr Command kCommands[] = {
     {"network", "reload|restart", "reload or restart the network the way this model needs", cmd_network},
     {"usb-power-cycle", "SECONDS", "switch USB power off, wait, switch it on", cmd_usb_power_cycle},
     {"switch-reset", "", "reset the Ethernet switch where the model needs it", cmd_switch_reset},
+    {"net", "status|public-ip|ip IF|gateway IF|ifstats IF|dns IF", "network status", cmd_net},
     {"check", "ip|mask|subnet|allowip|port VALUE...", "validate values (exit 1 when one is invalid)", cmd_check},
     {"screen", "[FILE|-]", "do JSON request parameters carry shell risk? (exit 1 when risky)", cmd_screen},
     {"awg", "check [--report] [FILE|-]", "cleaned AmneziaWG settings; --report: given/accepted/dropped", cmd_awg},
     {"bus", "serve", "serve the host bus (network reload/restart) for a simulated board", cmd_bus},
     {"err", "CODE", "the message of an error code", cmd_err},
+    {"md5sum", "FILE...", "MD5 digests of files", cmd_md5sum},
+    {"sha256", "TEXT", "SHA-256 digest of a text", cmd_sha256},
+    {"base64", "encode|decode", "Base64 of standard input", cmd_base64},
     {"exec", "-- PROG [ARGS]", "run a program without a shell, 30-second limit; exits with its status", cmd_exec},
 };
 
@@ -38,7 +42,9 @@ void print_help(FILE *out) {
     char head[64];
     std::snprintf(head, sizeof head, "%.*s %.*s", static_cast<int>(c.name.size()), c.name.data(),
                   static_cast<int>(c.usage.size()), c.usage.data());
-    std::fprintf(out, "  %-24s %.*s\n", head, static_cast<int>(c.summary.size()), c.summary.data());
+    if (std::strlen(head) > 24) std::fprintf(out, "  %s\n%27s", head, "");
+    else std::fprintf(out, "  %-24s ", head);
+    std::fprintf(out, "%.*s\n", static_cast<int>(c.summary.size()), c.summary.data());
   }
 }
 
@@ -95,7 +101,14 @@ int main(int argc, char **argv) {
     return tqutil::kUsage;
   }
   for (const tqutil::Command &c : tqutil::commands()) {
-    if (c.name == argv[i]) return c.run(argc - i, argv + i);
+    if (c.name != argv[i]) continue;
+    if (i + 1 < argc && std::strcmp(argv[i + 1], "--help") == 0) {
+      std::printf("usage: tqutil [--root DIR] %.*s %.*s\n  %.*s\n", static_cast<int>(c.name.size()), c.name.data(),
+                  static_cast<int>(c.usage.size()), c.usage.data(), static_cast<int>(c.summary.size()),
+                  c.summary.data());
+      return tqutil::kOk;
+    }
+    return c.run(argc - i, argv + i);
   }
   return tqutil::usage_error(argv[i], "unknown command");
 }

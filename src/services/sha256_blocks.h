@@ -1,0 +1,48 @@
+// SHA-256 compression over whole 64-byte blocks: one portable form and the CPU-instruction forms,
+// chosen once per process.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TQ_SHA256_X86_64 1
+#elif defined(__aarch64__) && defined(__ARM_FEATURE_SHA2)
+#define TQ_SHA256_ARMV8_SHA2 1
+#endif
+
+namespace tq::sha256_impl {
+
+using BlockFn = void (*)(uint32_t state[8], const unsigned char *blocks, size_t count) noexcept;
+
+alignas(16) inline constexpr uint32_t kRoundConstants[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
+};
+
+// The portable source: as built for the target, and with the schedule in plain integers as on
+// targets without vectors.
+void blocks_portable(uint32_t state[8], const unsigned char *blocks, size_t count) noexcept;
+void blocks_portable_scalar(uint32_t state[8], const unsigned char *blocks, size_t count) noexcept;
+#if TQ_SHA256_X86_64
+void blocks_portable_avx2(uint32_t state[8], const unsigned char *blocks, size_t count) noexcept;
+#endif
+
+// The CPU's SHA-256 instructions, or nullptr when this CPU or build has none (x86-64: CPUID at
+// run time; aarch64: builds for a CPU with the SHA-2 instructions).
+BlockFn accelerated_blocks() noexcept;
+// The best build of the portable source for this CPU.
+BlockFn portable_blocks() noexcept;
+
+// The form in use, chosen when the process first hashes: the CPU's instructions, else the portable
+// source. TQ_DIGESTS_PORTABLE forces the portable source ("1"), its baseline build ("baseline") or
+// its plain-integer schedule ("scalar"), so the tests run every form against the same vectors.
+BlockFn active_blocks() noexcept;
+
+}  // namespace tq::sha256_impl

@@ -1,0 +1,70 @@
+// A small HTTP/1.1 responder on a loopback port, plain or over TLS, for download tests.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/handles.h"
+
+namespace tqtest {
+
+struct HttpReply {
+  int status = 200;
+  std::string body;
+  std::string location;  // sent as a Location header when set
+  bool silent = false;   // read the request, never answer
+
+  static HttpReply page(int status, std::string body) { return {status, std::move(body), "", false}; }
+  static HttpReply redirect(std::string location) { return {302, "moved\n", std::move(location), false}; }
+  static HttpReply no_answer() { return {200, "", "", true}; }
+};
+using HttpHandler = std::function<HttpReply(const std::string &target)>;
+
+// A key and a self-signed certificate that is also its own authority. alt_name is the
+// subjectAltName, e.g. "IP:127.0.0.1" or "DNS:other.example".
+struct TlsIdentity {
+  std::string cert_pem;
+  std::string key_pem;
+};
+TlsIdentity make_self_signed(const std::string &alt_name);
+
+// Makes `cert_pem` the only authority libcurl trusts, for the rest of this process: the process
+// moves to a mount namespace of its own where the CA bundle is replaced. Use inside a child.
+void trust_only(const std::string &cert_pem);
+
+class HttpResponder {
+ public:
+  // Listens on address:port (0 picks a free port); with tls, speaks HTTPS.
+  explicit HttpResponder(HttpHandler handler, uint16_t port = 0, const TlsIdentity *tls = nullptr,
+                         const char *address = "127.0.0.1");
+  ~HttpResponder();
+  HttpResponder(const HttpResponder &) = delete;
+  HttpResponder &operator=(const HttpResponder &) = delete;
+
+  uint16_t port() const { return port_; }
+  // "http://127.0.0.1:<port><target>" (https with tls).
+  std::string url(const std::string &target) const;
+  // Request targets in the order they arrived.
+  std::vector<std::string> requests() const;
+  void set_handler(HttpHandler handler);
+
+ private:
+  void serve();
+  void answer(int fd);
+
+  tq::UniqueFd listener_, stop_read_, stop_write_;
+  uint16_t port_ = 0;
+  std::string address_;
+  void *tls_ctx_ = nullptr;  // SSL_CTX, kept opaque so users need no OpenSSL headers
+  mutable std::mutex mutex_;
+  HttpHandler handler_;
+  std::vector<std::string> requests_;
+  std::thread thread_;
+};
+
+}  // namespace tqtest

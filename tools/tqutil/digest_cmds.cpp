@@ -1,0 +1,64 @@
+// md5sum, sha256, base64.
+#include <tq-utils.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands.h"
+#include "input.h"
+
+namespace tqutil {
+
+int cmd_md5sum(int argc, char **argv) {
+  if (argc < 2) return usage_error("md5sum", "needs FILE...");
+  int status = kOk;
+  for (int i = 1; i < argc; ++i) {
+    unsigned char digest[16];
+    if (md5sum(argv[i], digest) < 0) {
+      std::fprintf(stderr, "tqutil md5sum: cannot read %s\n", argv[i]);
+      status = kNo;
+      continue;
+    }
+    for (unsigned char b : digest) std::printf("%02x", b);
+    std::printf("  %s\n", argv[i]);
+  }
+  return status;
+}
+
+int cmd_sha256(int argc, char **argv) {
+  if (argc != 2) return usage_error("sha256", "needs one TEXT");
+  char hex[65] = "";
+  sha256(argv[1], hex, sizeof hex);
+  std::printf("%s\n", hex);
+  return kOk;
+}
+
+int cmd_base64(int argc, char **argv) {
+  if (argc != 2) return usage_error("base64", "needs encode or decode (input on standard input)");
+  const std::string_view how = argv[1];
+  if (how != "encode" && how != "decode") return usage_error("base64", "needs encode or decode");
+  std::string in;
+  if (!read_input("-", in)) return kNo;
+  if (how == "encode") {
+    std::string out(in.size() / 3 * 4 + 5, '\0');
+    const int n = tq_b64_encode(in.data(), in.size(), out.data(), out.size());
+    if (n < 0) return kNo;
+    std::printf("%.*s\n", n, out.c_str());
+    return kOk;
+  }
+  const int size = tq_b64_decode(in.c_str(), nullptr, 0);
+  if (size < 0) {
+    std::fprintf(stderr, "tqutil base64: not valid Base64\n");
+    return kNo;
+  }
+  std::vector<unsigned char> out(static_cast<size_t>(size) + 1);
+  const int n = tq_b64_decode(in.c_str(), out.data(), out.size());
+  if (n < 0) return kNo;
+  std::fwrite(out.data(), 1, static_cast<size_t>(n), stdout);
+  return kOk;
+}
+
+}  // namespace tqutil
