@@ -20,6 +20,10 @@ set(ENV{PKG_CONFIG_LIBDIR} "${TQ_CROSS_PREFIX}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 
+# mips32 has no 64-bit atomic instructions: OpenSSL's 64-bit atomics go through libatomic.
+set(CMAKE_C_STANDARD_LIBRARIES_INIT "-latomic")
+set(CMAKE_CXX_STANDARD_LIBRARIES_INIT "-latomic")
+
 # The loader and libc are the cross toolchain's, not the host's.
 find_program(TQ_QEMU_MIPS qemu-mips REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${TQ_QEMU_MIPS};-L;${TQ_MIPS_SYSROOT})
