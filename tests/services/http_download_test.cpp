@@ -22,22 +22,25 @@ TEST(HttpDownload, ErrorPageIsSavedAsAnyBodyAndOneRedirectIsFollowed) {
   TQ_NEED_NETNS();
   tqtest::in_netns([] {
     const tqtest::Board board;
-    HttpResponder server([](const std::string &target) {
-      if (target == "/missing") return HttpReply::page(404, "no such page\n");
-      if (target == "/old") return HttpReply::redirect("/new");
-      if (target == "/new") return HttpReply::page(200, "second body\n");
-      return HttpReply::page(500, "");
-    });
     const int fds_before = tqtest::open_fd_count();
-    const std::string out = board.path("/out");
+    {
+      HttpResponder server([](const std::string &target) {
+        if (target == "/missing") return HttpReply::page(404, "no such page\n");
+        if (target == "/old") return HttpReply::redirect("/new");
+        if (target == "/new") return HttpReply::page(200, "second body\n");
+        return HttpReply::page(500, "");
+      });
+      const std::string out = board.path("/out");
 
-    EXPECT_EQ(tq_curl(server.url("/missing").c_str(), 1000, out.c_str()), 0);
-    EXPECT_EQ(tqtest::read_file_at(out), "no such page\n");
+      EXPECT_EQ(tq_curl(server.url("/missing").c_str(), 1000, out.c_str()), 0);
+      EXPECT_EQ(tqtest::read_file_at(out), "no such page\n");
 
-    // A limit of 0 sets none; the redirect lands in the same file, replacing what was there.
-    EXPECT_EQ(tq_curl(server.url("/old").c_str(), 0, out.c_str()), 0);
-    EXPECT_EQ(tqtest::read_file_at(out), "second body\n");
-    EXPECT_EQ(server.requests(), (std::vector<std::string>{"/missing", "/old", "/new"}));
+      // A limit of 0 sets none; the redirect lands in the same file, replacing what was there.
+      EXPECT_EQ(tq_curl(server.url("/old").c_str(), 0, out.c_str()), 0);
+      EXPECT_EQ(tqtest::read_file_at(out), "second body\n");
+      EXPECT_EQ(server.requests(), (std::vector<std::string>{"/missing", "/old", "/new"}));
+    }
+    // Counted once the responder is gone: it may close its end of a connection after the client is done.
     EXPECT_EQ(tqtest::open_fd_count(), fds_before);
   });
 }
