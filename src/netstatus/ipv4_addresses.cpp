@@ -17,17 +17,19 @@ int hex_digit(char c) noexcept {
   return -1;
 }
 
-// The route table holds the address as eight hex digits, first byte last.
+// The kernel prints the address as the CPU's own 32-bit integer in hex ("0101A8C0" for 192.168.1.1
+// on a little-endian router, "C0A80101" on a big-endian one): in memory its bytes are in network order.
 bool route_hex_to_dotted(const char *hex, char out[16]) noexcept {
   if (std::strlen(hex) != 8) return false;
-  int bytes[4];
-  for (int i = 0; i < 4; ++i) {
-    const int hi = hex_digit(hex[2 * i]);
-    const int lo = hex_digit(hex[2 * i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    bytes[i] = hi * 16 + lo;
+  uint32_t value = 0;
+  for (int i = 0; i < 8; ++i) {
+    const int digit = hex_digit(hex[i]);
+    if (digit < 0) return false;
+    value = value << 4 | static_cast<uint32_t>(digit);
   }
-  std::snprintf(out, 16, "%d.%d.%d.%d", bytes[3], bytes[2], bytes[1], bytes[0]);
+  unsigned char bytes[4];
+  std::memcpy(bytes, &value, sizeof bytes);
+  std::snprintf(out, 16, "%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);
   return true;
 }
 

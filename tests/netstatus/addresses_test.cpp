@@ -1,6 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <tq-utils.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,21 +14,38 @@ namespace {
 
 constexpr const char *kUntouched = "untouched";
 
+// An IPv4 address as this CPU's kernel prints it: its own 32-bit integer in hex (0101A8C0 for
+// 192.168.1.1 on a little-endian CPU, C0A80101 on a big-endian one).
+std::string kernel_hex(const char *dotted) {
+  in_addr a{};
+  EXPECT_EQ(inet_pton(AF_INET, dotted, &a), 1);
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(a.s_addr));
+  return hex;
+}
+
+std::string route(const char *ifname, const char *destination, const char *gateway, const char *flags,
+                  const char *metric, const char *mask) {
+  return std::string(ifname) + "\t" + kernel_hex(destination) + "\t" + kernel_hex(gateway) + "\t" + flags +
+         "\t0\t0\t" + metric + "\t" + kernel_hex(mask) + "\t0\t0\t0\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\n";
+}
+
 // Records as the kernel writes them (tabs and padding included).
-const char *const kRoutes =
-    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\n"
-    "eth1\t00000000\t0101A8C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\n"
-    "eth1\t0001A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\n"
-    "eth0\t0010000A\tFE01000A\t0003\t0\t0\t0\t00FFFFFF\t0\t0\t0\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\n"
-    "eth0\t00000000\t0101000A\t0003\t0\t0\t10\t00000000\t0\t0\t0\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\n"
-    "br-lan\t0008A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\n";
+std::string kernel_routes() {
+  return "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\n" +
+         route("eth1", "0.0.0.0", "192.168.1.1", "0003", "0", "0.0.0.0") +
+         route("eth1", "192.168.1.0", "0.0.0.0", "0001", "0", "255.255.255.0") +
+         route("eth0", "10.0.16.0", "10.0.1.254", "0003", "0", "255.255.255.0") +
+         route("eth0", "0.0.0.0", "10.0.1.1", "0003", "10", "0.0.0.0") +
+         route("br-lan", "192.168.8.0", "0.0.0.0", "0001", "0", "255.255.255.0");
+}
 
 TEST(Gateway, FirstRouteOfTheInterfaceThatHasAGateway) {
   const tqtest::Board board;
-  board.write("/proc/net/route", kRoutes);
+  board.write("/proc/net/route", kernel_routes());
   const tqtest::UseBoard use(board);
   const std::vector<std::pair<const char *, const char *>> cases = {
-      {"eth1", "192.168.1.1"},  // 0101A8C0
+      {"eth1", "192.168.1.1"},
       {"eth0", "10.0.1.254"},   // listed before the default route
       {"br-lan", nullptr},      // routes without a gateway only
       {"eth", nullptr},
