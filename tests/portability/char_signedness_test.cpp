@@ -54,4 +54,31 @@ TEST(HighBytes, AwgTagSequencesRefuseThemInHexDigitsAndNumbers) {
   EXPECT_STREQ(tokens[0].hex, "abcd");
 }
 
+TEST(HighBytes, Base64DecodingRefusesThemAndEncodingMapsThemByValue) {
+  for (int b = 0x80; b < 256; ++b) {
+    const std::string c(1, static_cast<char>(b));
+    // Refused whether a decoder would take the byte as a digit (first four) or skip it as space.
+    for (const std::string &text : {c + "IDB", "Q" + c + "DB", "QI" + c + "B", "QID" + c, c + "QIDB", "QI" + c + "DB",
+                                    "QIDB" + c, "QQ==" + c, "QQ=" + c + "="}) {
+      unsigned char out[8];
+      EXPECT_EQ(tq_b64_decode(text.c_str(), out, sizeof out), -1) << "byte " << b << " at " << text.find(c);
+      EXPECT_EQ(tq_b64_decode(text.c_str(), nullptr, 0), -1) << "byte " << b << " at " << text.find(c);
+    }
+  }
+  struct Case {
+    const char *bytes;
+    size_t length;
+    const char *text;
+  };
+  for (const Case &c : {Case{"\xff\xff\xff", 3, "////"}, Case{"\x80", 1, "gA=="}, Case{"\xfb\xff", 2, "+/8="},
+                        Case{"\x80\x00\x7f", 3, "gAB/"}, Case{"\xde\xad\xbe\xef", 4, "3q2+7w=="}}) {
+    char text[16];
+    ASSERT_EQ(tq_b64_encode(c.bytes, c.length, text, sizeof text), static_cast<int>(std::strlen(c.text)));
+    EXPECT_STREQ(text, c.text);
+    unsigned char back[8];
+    ASSERT_EQ(tq_b64_decode(c.text, back, sizeof back), static_cast<int>(c.length)) << c.text;
+    EXPECT_EQ(std::memcmp(back, c.bytes, c.length), 0) << c.text;
+  }
+}
+
 }  // namespace

@@ -7,14 +7,17 @@
 #include <tq-utils.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
 
 static_assert(alignof(ip_addr_bin) == 4 && sizeof(ip_addr_bin) == 20);
 static_assert(alignof(awg_hx_range) == 4 && alignof(awg_ix_token) == 4 && alignof(awg_stat) == 4);
+static_assert(alignof(md5_ctx) == 4 && alignof(sha256_ctx) == 4);
 
 // Storage whose record starts 4 bytes past an 8-byte boundary: the weakest alignment a C caller's
 // struct member may give it.
@@ -61,6 +64,35 @@ TEST(Records, AwgRecordsWorkAtFourByteAlignment) {
   EXPECT_STREQ(tokens[0].hex, "c0ffee");
   EXPECT_EQ(tokens[0].byte_count, 3U);
   EXPECT_EQ(tokens[1].number, 7);
+}
+
+std::string hex(const unsigned char *bytes, size_t n) {
+  std::string out;
+  char two[3];
+  for (size_t i = 0; i < n; ++i) {
+    std::snprintf(two, sizeof two, "%02x", bytes[i]);
+    out += two;
+  }
+  return out;
+}
+
+// Contexts at a 4-byte boundary, fed from an odd address: word loads of either must not trap.
+TEST(Records, DigestContextsWorkAtFourByteAlignment) {
+  alignas(8) unsigned char text[8] = {0, 'a', 'b', 'c'};
+  AtFourModEight<md5_ctx> m;
+  md5_ctx *md5 = m.get();
+  unsigned char digest[32];
+  md5_begin(md5);
+  md5_hash(text + 1, 3, md5);
+  md5_end(digest, md5);
+  EXPECT_EQ(hex(digest, 16), "900150983cd24fb0d6963f7d28e17f72");
+
+  AtFourModEight<sha256_ctx> s;
+  sha256_ctx *sha = s.get();
+  sha256_init(sha);
+  sha256_update(sha, text + 1, 3);
+  sha256_final(sha, digest);
+  EXPECT_EQ(hex(digest, 32), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 }  // namespace
