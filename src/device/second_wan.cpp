@@ -46,7 +46,8 @@ extern "C" int get_device_secondwan_port(char *buf, int size) noexcept {
     if (store.get("network.vlan_secondwan.vlan", vlan, sizeof vlan) && vlan[0] != '\0')
       store.get("board_special.switch.device", switch_device, sizeof switch_device);
   }
-  if (vlan[0] != '\0') {
+  // Without a switch device the VLAN rule would name ".<vlan>", which is no device at all.
+  if (vlan[0] != '\0' && switch_device[0] != '\0') {
     char device[36] = {};
     std::snprintf(device, sizeof device, "%s.%s", switch_device, vlan);
     std::snprintf(buf, static_cast<size_t>(size), "%s", device);

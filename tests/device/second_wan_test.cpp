@@ -68,6 +68,15 @@ TEST(SecondWanPort, VlanRuleAndOverrideOrder) {
   }
 }
 
+TEST(SecondWanPort, VlanWithoutSwitchDeviceFallsBackToTheModelTable) {
+  tqtest::Board board;
+  set_model(board, "pk88");
+  board.uci("network", "config switch_vlan 'vlan_secondwan'\n\toption vlan '3'\n");
+  const Answer a = second_wan_on(board);
+  EXPECT_EQ(a.result, 0);
+  EXPECT_EQ(a.port, "eth1");
+}
+
 TEST(SecondWanPort, Kj43ConsultsTheLanOverrideWithoutTheVlanPortNode) {
   tqtest::Board board;
   set_model(board, "kj43");

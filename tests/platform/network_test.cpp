@@ -19,24 +19,26 @@ struct Row {
   Way reload, restart;
 };
 
-// What one call did: the bus calls the server saw and the script runs.
+// What one call did: the bus calls the server saw and the script runs. The server runs inside
+// the child, so nothing is forked while a thread runs.
 void expect_way(int (*op)(), Way way, const std::string &model) {
   tqtest::Board board;
   tqtest::set_model(board, model);
   tqtest::init_script(board, "exit 0");
-  tqtest::BusServer bus(board);
-  bus.add("network", "reload");
-  bus.start();
-  tqtest::on_board(board, [&] { EXPECT_EQ(op(), 0); });
   const std::vector<std::string> no_calls;
+  tqtest::on_board(board, [&] {
+    tqtest::BusServer bus(board);
+    bus.add("network", "reload");
+    bus.start();
+    EXPECT_EQ(op(), 0);
+    EXPECT_EQ(bus.calls(), way == Way::kBus ? std::vector<std::string>{"network reload {}"} : no_calls);
+  });
   switch (way) {
     case Way::kBus:
-      EXPECT_EQ(bus.calls(), std::vector<std::string>{"network reload {}"});
       EXPECT_EQ(board.calls(), no_calls);
       break;
     case Way::kScriptReload:
     case Way::kScriptRestart:
-      EXPECT_EQ(bus.calls(), no_calls);
       EXPECT_EQ(board.calls(), std::vector<std::string>{way == Way::kScriptReload ? "network reload" : "network restart"});
       break;
   }
@@ -98,18 +100,18 @@ TEST(Network, BusReloadResultIsPassedOn) {
     EXPECT_EQ(platform_network_restart(), -1);
   });
   EXPECT_TRUE(board.calls().empty());
-  {
+  tqtest::on_board(board, [&] {
     tqtest::BusServer bus(board);
     bus.add("network", "reload", 0, nullptr, 100);  // slower than the 10 ms limit
     bus.start();
-    tqtest::on_board(board, [] { EXPECT_EQ(platform_network_reload(), 7); });
-  }
-  {
+    EXPECT_EQ(platform_network_reload(), 7);
+  });
+  tqtest::on_board(board, [&] {
     tqtest::BusServer bus(board);
     bus.add("network", "status");
     bus.start();
-    tqtest::on_board(board, [] { EXPECT_EQ(platform_network_restart(), 3); });
-  }
+    EXPECT_EQ(platform_network_restart(), 3);
+  });
   EXPECT_TRUE(board.calls().empty());
 }
 

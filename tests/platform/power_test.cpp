@@ -3,6 +3,7 @@
 #include <tq-utils.h>
 
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,39 +23,62 @@ const char kPciRemove[] = "/sys/bus/pci/devices/0001:01:00.0/remove";
 const char kPciRescan[] = "/sys/bus/pci/devices/0001:00:00.0/rescan";
 
 // A board whose GPIO value files and PCI files are recorded; any other file written there
-// shows up as a regular file.
+// shows up as a regular file. The recorder's threads run in the child that makes the call (no fork
+// while threads run); the child hands the writes back as lines of a file.
 struct PowerBoard {
+  using Clock = std::chrono::steady_clock;
+  struct Write {
+    std::string line;  // "<path under the root>=<text>"
+    Clock::duration at;
+  };
+
   tqtest::Board board;
-  tqtest::WriteRecorder recorder;
+  std::vector<Write> recorded;
 
   explicit PowerBoard(const std::string &model, const std::string &usb_reset = "") {
     tqtest::set_model(board, model);
     if (!usb_reset.empty()) board.hw("usb-reset", usb_reset + "\n");
-    for (const char *line : kGpioLines) {
-      board.mkdir("/sys/class/gpio/" + std::string(line));
-      recorder.watch(board.path("/sys/class/gpio/" + std::string(line) + "/value"));
-    }
+    for (const char *line : kGpioLines) board.mkdir("/sys/class/gpio/" + std::string(line));
     board.mkdir("/sys/bus/pci/devices/0001:01:00.0");
     board.mkdir("/sys/bus/pci/devices/0001:00:00.0");
-    recorder.watch(board.path(kPciRemove));
-    recorder.watch(board.path(kPciRescan));
   }
 
   // The result is checked in the child that ran the call.
   void run(unsigned int pause, int expected) {
-    tqtest::on_board(board, [&] { EXPECT_EQ(platform_downup_usb_power(0, pause), expected); });
+    const std::string log = board.path("/.writes");
+    tqtest::on_board(board, [&] {
+      std::vector<std::string> watched;
+      for (const char *line : kGpioLines) watched.push_back("/sys/class/gpio/" + std::string(line) + "/value");
+      watched.push_back(kPciRemove);
+      watched.push_back(kPciRescan);
+      std::string out;
+      {
+        tqtest::WriteRecorder recorder;
+        for (const auto &path : watched) recorder.watch(board.path(path));
+        EXPECT_EQ(platform_downup_usb_power(0, pause), expected);
+        for (const auto &w : recorder.writes()) {
+          const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(w.at.time_since_epoch()).count();
+          out += std::to_string(ns) + " " + w.path.substr(board.root().size()) + "=" + w.text;
+        }
+      }
+      tqtest::write_file_at(log, out);
+    });
+    recorded.clear();
+    std::istringstream in(tqtest::read_file_at(log));
+    for (std::string row; std::getline(in, row);) {
+      const size_t blank = row.find(' ');
+      recorded.push_back({row.substr(blank + 1) + "\n", std::chrono::nanoseconds(std::stoll(row.substr(0, blank)))});
+    }
   }
 
-  // The writes as "<path under the root>=<text>".
   Calls writes() const {
     Calls out;
-    for (const auto &w : recorder.writes()) out.push_back(w.path.substr(board.root().size()) + "=" + w.text);
+    for (const auto &w : recorded) out.push_back(w.line);
     return out;
   }
 
-  std::chrono::steady_clock::duration gap() const {
-    const auto w = recorder.writes();
-    return w.size() == 2 ? w[1].at - w[0].at : std::chrono::steady_clock::duration::min();
+  Clock::duration gap() const {
+    return recorded.size() == 2 ? recorded[1].at - recorded[0].at : Clock::duration::min();
   }
 };
 
@@ -66,7 +90,7 @@ TEST(PowerCycle, DescribedLineWithPause) {
   PowerBoard b("pk84", "usb_power,1");
   b.run(3, 0);
   EXPECT_EQ(b.writes(), (Calls{gpio("usb_power", "0"), gpio("usb_power", "1")}));
-  EXPECT_GE(b.gap(), 3s);
+  EXPECT_GE(b.gap(), 2950ms);  // the recorder may see the first write a little late
   EXPECT_LT(b.gap(), 4500ms);
 }
 
@@ -124,7 +148,7 @@ TEST(PowerCycle, ModelTable) {
 TEST(PowerCycle, PauseOnTheModelPath) {
   PowerBoard b("pk82");
   b.run(3, 0);
-  EXPECT_GE(b.gap(), 3s);
+  EXPECT_GE(b.gap(), 2950ms);  // the recorder may see the first write a little late
   EXPECT_LT(b.gap(), 4500ms);
 }
 
@@ -133,7 +157,7 @@ TEST(PowerCycle, ModemResetLinesHoldFourTenthsWhateverThePause) {
     SCOPED_TRACE(model);
     PowerBoard b(model);
     b.run(5, 0);
-    EXPECT_GE(b.gap(), 400ms);
+    EXPECT_GE(b.gap(), 380ms);
     EXPECT_LT(b.gap(), 2s);
   }
 }
@@ -146,7 +170,7 @@ TEST(PowerCycle, PciModemIsRemovedAndRescanned) {
     b.board.write(node, "");
     b.run(1, 0);
     EXPECT_EQ(b.writes(), (Calls{std::string(kPciRemove) + "=1\n", std::string(kPciRescan) + "=1\n"}));
-    EXPECT_GE(b.gap(), 1s);
+    EXPECT_GE(b.gap(), 950ms);
   }
   PowerBoard b("pk84");  // only the two PCI models look for the modem there
   b.board.write("/dev/mhi_DUN", "");

@@ -215,18 +215,18 @@ TEST_F(BusCall, NoDescriptorLeaks) {
   tqtest::BusServer bus(board);
   bus.add("test", "pair", 0, "{\"a\":1}");
   bus.start();
-  // Counted in a child: the server thread's own descriptors would blur the count here.
-  tqtest::in_child([] {
-    const int before = tqtest::open_fd_count();
-    for (int i = 0; i < 20; ++i) {
-      char *reply = nullptr;
-      EXPECT_EQ(tq_ubus_par_call("test", "pair", "{\"k\":\"v\"}", 1000, &reply), 0);
-      std::free(reply);
-      EXPECT_EQ(tq_ubus_call("test", "missing", 1000, nullptr), 3);
-      EXPECT_EQ(tq_ubus_call("absent", "x", 1000, nullptr), -1);
-    }
-    EXPECT_EQ(tqtest::open_fd_count(), before);
-  });
+  const int before = tqtest::open_fd_count();
+  for (int i = 0; i < 20; ++i) {
+    char *reply = nullptr;
+    EXPECT_EQ(tq_ubus_par_call("test", "pair", "{\"k\":\"v\"}", 1000, &reply), 0);
+    std::free(reply);
+    EXPECT_EQ(tq_ubus_call("test", "missing", 1000, nullptr), 3);
+    EXPECT_EQ(tq_ubus_call("absent", "x", 1000, nullptr), -1);
+  }
+  // The server thread closes its end of a connection once it sees the client's end.
+  for (int i = 0; i < 200 && tqtest::open_fd_count() != before; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(tqtest::open_fd_count(), before);
 }
 
 }  // namespace

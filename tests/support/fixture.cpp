@@ -140,7 +140,24 @@ UseBoard::~UseBoard() {
   else unsetenv("PATH");
 }
 
+namespace {
+
+int thread_count() {
+  int count = 0;
+  if (DIR *d = opendir("/proc/self/task")) {
+    while (dirent *e = readdir(d))
+      if (e->d_name[0] != '.') ++count;
+    closedir(d);
+  }
+  return count;
+}
+
+}  // namespace
+
 void in_child(const std::function<void()> &body) {
+  // A child forked while another thread holds a lock (the allocator's, say) can hang for ever:
+  // start servers and recorders inside the body instead.
+  ASSERT_EQ(thread_count(), 1) << "in_child needs a single-threaded test process";
   int fds[2];
   ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
   std::fflush(nullptr);
