@@ -152,12 +152,16 @@ int thread_count() {
   return count;
 }
 
+// Threads that run before main are not the test's: an emulator such as qemu-user keeps one of its
+// own in the process, and it survives a fork.
+const int threads_at_start = thread_count();
+
 }  // namespace
 
 void in_child(const std::function<void()> &body) {
   // A child forked while another thread holds a lock (the allocator's, say) can hang for ever:
   // start servers and recorders inside the body instead.
-  ASSERT_EQ(thread_count(), 1) << "in_child needs a single-threaded test process";
+  ASSERT_EQ(thread_count(), threads_at_start) << "in_child needs a single-threaded test process";
   int fds[2];
   ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
   std::fflush(nullptr);
