@@ -341,9 +341,11 @@ class BusServer {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string args[] = {TQUTIL_PATH, "--root", board.root(), "bus", "serve"};
-    char *argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data(), nullptr};
-    if (posix_spawn(&pid_, TQUTIL_PATH, &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    std::vector<std::string> args = tqutil_test::tqutil_command({"--root", board.root(), "bus", "serve"});
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     const std::string socket = board.path("/var/run/ubus/ubus.sock");
     for (int i = 0; pid_ > 0 && i < 500 && access(socket.c_str(), F_OK) != 0; ++i) usleep(10000);

@@ -13,6 +13,16 @@ extern char **environ;
 
 namespace tqutil_test {
 
+std::vector<std::string> tqutil_command(const std::vector<std::string> &args) {
+  // The emulator's words are blank-separated; empty in a native build.
+  std::vector<std::string> all;
+  std::istringstream emulator(TQUTIL_EMULATOR);
+  for (std::string word; emulator >> word;) all.push_back(word);
+  all.push_back(TQUTIL_PATH);
+  all.insert(all.end(), args.begin(), args.end());
+  return all;
+}
+
 Run tqutil(const std::vector<std::string> &args, const std::string &input) {
   Run run;
   int in[2], out[2], err[2];
@@ -22,12 +32,7 @@ Run tqutil(const std::vector<std::string> &args, const std::string &input) {
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  // A cross build runs the tool through the same emulator as the tests (blank-separated words).
-  std::vector<std::string> all;
-  std::istringstream emulator(TQUTIL_EMULATOR);
-  for (std::string word; emulator >> word;) all.push_back(word);
-  all.push_back(TQUTIL_PATH);
-  all.insert(all.end(), args.begin(), args.end());
+  std::vector<std::string> all = tqutil_command(args);
   std::vector<char *> argv;
   for (auto &a : all) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -11,6 +11,9 @@ struct Run {
   std::string out, err;
 };
 
+// The command line that starts tqutil ARGS...: in a cross build, through the tests' emulator.
+std::vector<std::string> tqutil_command(const std::vector<std::string> &args);
+
 // tqutil ARGS..., with `input` on its standard input.
 Run tqutil(const std::vector<std::string> &args, const std::string &input = "");
 
