@@ -4,6 +4,8 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,13 +32,9 @@ class WriteRecorder {
   ~WriteRecorder() {
     stop_ = true;
     for (auto &w : watchers_) {
-      // Release a reader blocked in open(); it then sees the stop flag.
-      while (!w->done) {
-        const int fd = open(w->path.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) close(fd);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
       w->thread.join();
+      close(w->read_fd);
+      close(w->keep_fd);
     }
   }
 
@@ -45,6 +43,11 @@ class WriteRecorder {
     if (mkfifo(path.c_str(), 0666) != 0) return;
     auto w = std::make_unique<Watcher>();
     w->path = path;
+    // A reader that closed the FIFO between two writers would drop what the second one wrote: the
+    // FIFO stays open for reading, and a writer of our own keeps it from reaching end of file.
+    w->read_fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    w->keep_fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (w->read_fd < 0 || w->keep_fd < 0) return;
     Watcher *raw = w.get();
     w->thread = std::thread([this, raw] { read_loop(*raw); });
     watchers_.push_back(std::move(w));
@@ -54,7 +57,7 @@ class WriteRecorder {
   // time to take in the last write, however loaded the machine is.
   std::vector<Write> writes() const {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    for (int i = 0; i < 2000 && busy_.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 2000 && pending(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const std::lock_guard<std::mutex> lock(mutex_);
     return writes_;
   }
@@ -63,20 +66,29 @@ class WriteRecorder {
   struct Watcher {
     std::string path;
     std::thread thread;
-    std::atomic<bool> done{false};
+    int read_fd = -1, keep_fd = -1;
   };
+
+  // Bytes written but not yet taken in, or a read under way.
+  bool pending() const {
+    if (busy_.load() > 0) return true;
+    for (const auto &w : watchers_) {
+      int n = 0;
+      if (ioctl(w->read_fd, FIONREAD, &n) == 0 && n > 0) return true;
+    }
+    return false;
+  }
 
   void read_loop(Watcher &w) {
     while (!stop_) {
-      const int fd = open(w.path.c_str(), O_RDONLY);
-      if (fd < 0) break;
+      pollfd p{w.read_fd, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
       ++busy_;
       const auto at = std::chrono::steady_clock::now();
       std::string text;
       char buf[256];
-      for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-      close(fd);
-      // Writers that follow each other closely can share one open of the FIFO: one write a line.
+      for (ssize_t n; (n = read(w.read_fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+      // Writers that follow each other closely can be read at once: one write a line.
       const std::lock_guard<std::mutex> lock(mutex_);
       for (size_t start = 0; start < text.size();) {
         const size_t end = text.find('\n', start);
@@ -86,7 +98,6 @@ class WriteRecorder {
       }
       --busy_;
     }
-    w.done = true;
   }
 
   std::atomic<bool> stop_{false};
