@@ -18,7 +18,7 @@ constexpr std::array<std::string_view, 1> kDualFirmware = {"zd22"};
 constexpr std::array<std::string_view, 1> kPartitionLayout = {"ty11"};
 constexpr std::array<std::string_view, 1> kMeshSubnetUpgrade = {"kj42"};
 constexpr std::array<std::string_view, 5> kNoTethering = {"fu26", "dn30", "ty12", "qr12", "fu22"};
-constexpr std::array<std::string_view, 5> kMediaTek = {"dn30", "pk86-v2", "ty12", "pk81", "wz71"};
+constexpr std::array<std::string_view, 5> kMtSeries = {"dn30", "pk86-v2", "ty12", "pk81", "wz71"};
 constexpr std::array<std::string_view, 1> kWanMacFromBase = {"fu26"};
 
 }  // namespace
@@ -46,7 +46,7 @@ extern "C" int platform_support_mesh_subnet_upgrade(void) noexcept { return on_m
 
 extern "C" int platform_support_tethering(void) noexcept { return on_models(kNoTethering) ? 0 : 1; }
 
-extern "C" int platform_is_mt_series(void) noexcept { return on_models(kMediaTek); }
+extern "C" int platform_is_mt_series(void) noexcept { return on_models(kMtSeries); }
 
 extern "C" int use_device_describe_interface(void) noexcept {
   const tq::ConfigStore store;
