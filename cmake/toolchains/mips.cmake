@@ -1,5 +1,6 @@
 # 32-bit MIPS, big-endian (signed char, 32-bit long and size_t). Debian has no packages for it, so
-# jansson, libcurl and GoogleTest are built from source into TQ_CROSS_PREFIX by scripts/test-cross.
+# GoogleTest, jansson, OpenSSL and libcurl are built from source into TQ_CROSS_PREFIX by
+# scripts/test-cross.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR mips)
 set(CMAKE_C_COMPILER mips-linux-gnu-gcc)
