@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "services/digest_vectors.h"
+
 namespace {
 
 static_assert(alignof(ip_addr_bin) == 4 && sizeof(ip_addr_bin) == 20);
@@ -66,15 +68,7 @@ TEST(Records, AwgRecordsWorkAtFourByteAlignment) {
   EXPECT_EQ(tokens[1].number, 7);
 }
 
-std::string hex(const unsigned char *bytes, size_t n) {
-  std::string out;
-  char two[3];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(two, sizeof two, "%02x", bytes[i]);
-    out += two;
-  }
-  return out;
-}
+using digest_test::hex;
 
 // Contexts at a 4-byte boundary, fed from an odd address: word loads of either must not trap.
 TEST(Records, DigestContextsWorkAtFourByteAlignment) {
