@@ -9,11 +9,7 @@
 
 namespace {
 
-std::string take(char *heap) {
-  std::string s = heap ? heap : "(null)";
-  std::free(heap);
-  return s;
-}
+using tqtest::take;
 
 const char *kMtdHeader = "dev:    size   erasesize  name\n";
 const std::string kMtdWithArt = std::string(kMtdHeader) +

@@ -8,11 +8,7 @@
 
 namespace {
 
-std::string take(char *heap) {
-  std::string s = heap ? heap : "(null)";
-  std::free(heap);
-  return s;
-}
+using tqtest::take;
 
 TEST(MacAddress, AddChangesOnlyTheLastThreeBytes) {
   struct Case {

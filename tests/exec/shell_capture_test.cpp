@@ -28,12 +28,7 @@ class ShellCapture : public testing::Test {
   int fds_before_ = 0;
 };
 
-std::string taken(char *heap) {
-  if (heap == nullptr) return "<null>";
-  std::string s(heap);
-  std::free(heap);
-  return s;
-}
+using tqtest::take;
 
 TEST_F(ShellCapture, WholeOutputIsCutAtSizeLessOneAndNothingIsWrittenPastTheSize) {
   struct Case {
@@ -69,7 +64,7 @@ TEST_F(ShellCapture, WholeOutputToTheHeapIsExactAndNullWhenNothingIsPrinted) {
   EXPECT_EQ(std::string(text, 6), std::string("ab\0cd\0", 6));
   std::free(text);
 
-  const std::string big = taken(getShellCommandReturnDynamic("seq 1 200000"));
+  const std::string big = take(getShellCommandReturnDynamic("seq 1 200000"));
   EXPECT_EQ(big.size(), 1288895U);
   EXPECT_EQ(big.substr(big.size() - 14), "199999\n200000\n");
 
@@ -114,7 +109,7 @@ TEST_F(ShellCapture, FirstLineToTheHeapStopsAtEitherLineEnd) {
       {"no-such-command-tq 2>/dev/null", ""},
       {"yes", "y"},
   };
-  for (const Case &c : cases) EXPECT_EQ(taken(getShellCommandReturnDynamicLine(c.cmd)), c.want) << c.cmd;
+  for (const Case &c : cases) EXPECT_EQ(take(getShellCommandReturnDynamicLine(c.cmd)), c.want) << c.cmd;
 }
 
 TEST_F(ShellCapture, NullArgumentsFailCleanly) {

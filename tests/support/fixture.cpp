@@ -227,6 +227,12 @@ void on_board(const Board &board, const std::function<void()> &body) {
   });
 }
 
+std::string take(char *heap) {
+  std::string s = heap != nullptr ? heap : "(null)";
+  std::free(heap);
+  return s;
+}
+
 int open_fd_count() {
   int count = 0;
   if (DIR *d = opendir("/proc/self/fd")) {

@@ -65,6 +65,9 @@ void in_child(const std::function<void()> &body);
 // Runs `body` in a child with the board in force.
 void on_board(const Board &board, const std::function<void()> &body);
 
+// A heap string the library handed out, as text ("(null)" for NULL); frees it.
+std::string take(char *heap);
+
 // Open descriptors of this process.
 int open_fd_count();
 
