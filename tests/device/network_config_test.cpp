@@ -196,16 +196,8 @@ TEST(SetMacByDevice, AWriteCutShortKeepsTheOldFile) {
   }
 }
 
-bool can_unshare_mounts() {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(unshare(CLONE_NEWNS) == 0 ? 0 : 1);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 TEST(SetMacByDevice, AFullFilesystemKeepsTheOldFile) {
-  if (!can_unshare_mounts()) GTEST_SKIP() << "needs a private mount namespace (root)";
+  if (const char *why = tqtest::private_mounts_unavailable()) GTEST_SKIP() << why;
   tqtest::Board board;
   board.mkdir("/etc/config");
   const std::string text = large_network();

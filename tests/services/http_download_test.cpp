@@ -97,6 +97,7 @@ TEST(HttpDownload, BadArgumentsAndUnwritableOutputsFailWithoutDownloading) {
 
 TEST(HttpDownload, SecureServerMustPresentATrustedCertificateForTheHost) {
   TQ_NEED_NETNS();
+  if (const char *why = tqtest::private_mounts_unavailable()) GTEST_SKIP() << why;
   tqtest::in_netns([] {
     const tqtest::Board board;
     const std::string out = board.path("/out");

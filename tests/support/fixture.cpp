@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -231,6 +233,21 @@ std::string take(char *heap) {
   std::string s = heap != nullptr ? heap : "(null)";
   std::free(heap);
   return s;
+}
+
+const char *private_mounts_unavailable() {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (unshare(CLONE_NEWNS) != 0) _exit(1);
+    _exit(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 ? 0 : 2);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return "cannot start a child";
+  switch (WEXITSTATUS(status)) {
+    case 0: return nullptr;
+    case 1: return "needs a private mount namespace (root)";
+    default: return "\"/\" is not a mount point here (a chroot?), so mounts cannot be made private";
+  }
 }
 
 int open_fd_count() {

@@ -68,6 +68,10 @@ void on_board(const Board &board, const std::function<void()> &body);
 // A heap string the library handed out, as text ("(null)" for NULL); frees it.
 std::string take(char *heap);
 
+// Why a child could not have a private mount namespace in which "/" is made private (not root, or
+// "/" is not a mount point, as in a chroot), or nullptr when it can.
+const char *private_mounts_unavailable();
+
 // Open descriptors of this process.
 int open_fd_count();
 
