@@ -7,10 +7,8 @@
 
 namespace tq {
 
-namespace {
-
-bool root_is_usable(const char *root) {
-  if (root[0] != '/') return false;
+bool is_usable_root(const char *root) noexcept {
+  if (root == nullptr || root[0] != '/') return false;
   for (const char *p = root; *p; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
     const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -19,6 +17,8 @@ bool root_is_usable(const char *root) {
   }
   return true;
 }
+
+namespace {
 
 enum class Root { kFirmware, kBoard, kUnusable };
 
@@ -30,7 +30,7 @@ Root current_root(const char *&root, size_t &len) {
   while (len > 0 && root[len - 1] == '/') --len;  // "/x/" + "/proc" -> "/x/proc"
   if (root[0] == '\0') return Root::kFirmware;
   // Never the real paths in place of a root that cannot be used: that would act on the host.
-  if (!root_is_usable(root)) return Root::kUnusable;
+  if (!is_usable_root(root)) return Root::kUnusable;
   return len == 0 ? Root::kFirmware : Root::kBoard;  // "/" is no root at all
 }
 

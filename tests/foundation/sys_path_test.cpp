@@ -44,6 +44,9 @@ TEST(SystemRoot, MapsFixedPathsOnlyUnderAUsableRoot) {
     EXPECT_STREQ(p.c_str(), c.expected) << (c.root ? c.root : "(unset)");
     EXPECT_EQ(p.ok(), c.expected[0] != '\0') << (c.root ? c.root : "(unset)");
     EXPECT_EQ(tq::firmware_paths(), c.firmware) << (c.root ? c.root : "(unset)");
+    if (c.root != nullptr && c.root[0] != '\0') {
+      EXPECT_EQ(tq::is_usable_root(c.root), p.ok()) << c.root;
+    }
   }
   setenv("TQ_UTILS_ROOT", "/r", 1);
   EXPECT_STREQ(tq::SysPath::format("/proc/%d/cmdline", 42).c_str(), "/r/proc/42/cmdline");
