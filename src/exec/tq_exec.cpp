@@ -202,8 +202,7 @@ Outcome run(Run &r) noexcept {
   const tq::UniqueFd pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
   int fallback_interval_ms = 1;  // kernels without pidfd: recheck the child at a rising interval
 
-  bool out_open = true, err_open = true;
-  bool status_lost = false;
+  bool out_open = true, err_open = true, status_lost = false;
   int wstatus = 0;
   for (;;) {
     pollfd fds[3];
@@ -242,10 +241,9 @@ Outcome run(Run &r) noexcept {
     pid_t waited;
     while ((waited = waitpid(pid, &wstatus, ended ? 0 : WNOHANG)) < 0 && errno == EINTR) {
     }
-    // With SIGCHLD ignored the kernel reaps the child at once, and no status survives it.
-    if (waited < 0 && errno == ECHILD) status_lost = true;
-    else if (waited < 0) return {-1, errno};
-    if (waited == pid || status_lost) break;
+    if (waited < 0 && errno != ECHILD) return {-1, errno};
+    status_lost = waited < 0;  // SIGCHLD ignored: the kernel reaped the child, and its status with it
+    if (waited != 0) break;
   }
   // What the program wrote before it ended; a process it left behind may keep the pipes open.
   if (out_open) r.out.read_available(out_pipe.read_end.get());

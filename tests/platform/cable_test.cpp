@@ -168,7 +168,8 @@ TEST(EthtoolCables, InterfaceNamesFromEverySourceAreCheckedFirst) {
       {"USB WAN", [](const tqtest::Board &b, const std::string &n) {
          tqtest::set_model(b, "pk84");
          b.hw("usb-otg", "true\n");
-         b.write("/sys/class/net/" + n + "/device/uevent", "DEVTYPE=usb_interface\nDRIVER=r8152\nPRODUCT=bda/8152/3000\n");
+         b.write("/sys/class/net/" + n + "/device/uevent",
+                 "DEVTYPE=usb_interface\nDRIVER=r8152\nPRODUCT=bda/8152/3000\n");
        }, platform_check_usbwan_cable},
   };
   const struct {
