@@ -69,7 +69,9 @@ int format_bytes(uint64_t bytes, char *buf, size_t size) TQ_NOEXCEPT;
 
 /* ---- execution: programs with a time limit, shell capture, processes ------------------ */
 /* tq_exec runs a program without a shell (looked up on PATH unless it holds a slash), arguments
- * ending with NULL; 30 s limit (then -1, errno ETIME). Lengths: capacity in, bytes stored out. */
+ * ending with NULL; 30 s limit (then -1, errno ETIME). Lengths: capacity in, bytes stored out.
+ * *status gets the exit status; when the host ignores SIGCHLD no status survives the program, and
+ * the call returns 0 with the output and *status = -1 (unknown). */
 #if defined(__GNUC__)
 #define TQ_SENTINEL __attribute__((sentinel))
 #else

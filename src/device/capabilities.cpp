@@ -50,8 +50,10 @@ extern "C" int device_has_modem_reset(void) noexcept {
 }
 
 extern "C" int device_has_simo(void) noexcept {
+  const tq::SysPath net("/sys/class/net");
+  if (!net.ok()) return 0;
   char command[8 + sizeof(tq::SysPath)] = {};
-  std::snprintf(command, sizeof command, "ls %s", tq::SysPath("/sys/class/net").c_str());
+  std::snprintf(command, sizeof command, "ls %s", net.c_str());
   char listing[1024] = {};
   if (getShellCommandReturn(command, listing, sizeof listing) != 0) return 0;
   return std::strstr(listing, "simonet") != nullptr ? 1 : 0;

@@ -175,7 +175,8 @@ Outcome run(Run &r) noexcept {
     return {-1, ENOMEM};
 
   pid_t pid = -1;
-  int rc = posix_spawnp(&pid, r.program, &fa.actions, nullptr, r.argv, environ);
+  // The file the lookup chose: libc's own search would walk another list when PATH is unset.
+  int rc = posix_spawn(&pid, r.found, &fa.actions, nullptr, r.argv, environ);
   if (rc == ENOEXEC) {
     // A script without an interpreter line, run by the shell as the path search would.
     char **script_argv = r.argv - 1;
@@ -201,7 +202,7 @@ Outcome run(Run &r) noexcept {
   const tq::UniqueFd pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
   int fallback_interval_ms = 1;  // kernels without pidfd: recheck the child at a rising interval
 
-  bool out_open = true, err_open = true;
+  bool out_open = true, err_open = true, status_lost = false;
   int wstatus = 0;
   for (;;) {
     pollfd fds[3];
@@ -240,14 +241,16 @@ Outcome run(Run &r) noexcept {
     pid_t waited;
     while ((waited = waitpid(pid, &wstatus, ended ? 0 : WNOHANG)) < 0 && errno == EINTR) {
     }
-    if (waited < 0) return {-1, errno};
-    if (waited == pid) break;
+    if (waited < 0 && errno != ECHILD) return {-1, errno};
+    status_lost = waited < 0;  // SIGCHLD ignored: the kernel reaped the child, and its status with it
+    if (waited != 0) break;
   }
   // What the program wrote before it ended; a process it left behind may keep the pipes open.
   if (out_open) r.out.read_available(out_pipe.read_end.get());
   if (err_open) r.err.read_available(err_pipe.read_end.get());
 
-  if (WIFEXITED(wstatus)) *r.status = WEXITSTATUS(wstatus);
+  if (status_lost) *r.status = -1;
+  else if (WIFEXITED(wstatus)) *r.status = WEXITSTATUS(wstatus);
   r.out.report();
   r.err.report();
   return {0, 0};

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "device/device_name.h"
 #include "support/handles.h"
 #include "support/uci_text.h"
 
@@ -51,23 +52,12 @@ void read_section_option(tquci_handle *store, const std::string &section, const 
   port_map_read_option(store, key, buf, size);
 }
 
-// Values from the configuration reach a shell: only what a switch port or an interface name can be.
+// Values from the configuration reach a shell: only what a switch port can be (and interface
+// names only what tq::is_interface_name allows).
 bool is_switch_port(const char *port) {
   if (port[0] == '\0') return false;
   for (const char *p = port; *p; ++p)
     if (*p < '0' || *p > '9') return false;
-  return true;
-}
-
-bool is_interface_name(const char *name) {
-  const size_t len = std::strlen(name);
-  if (len == 0 || len > 15) return false;
-  for (const char *p = name; *p; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-                    c == '_' || c == '-' || c == '@' || c == ':';
-    if (!ok) return false;
-  }
   return true;
 }
 
@@ -95,7 +85,7 @@ int switch_port_link_up(const char *switch_name, const char *port) noexcept {
 }
 
 int ethernet_link_detected(const char *ifname) noexcept {
-  if (ifname == nullptr || !is_interface_name(ifname)) return 0;
+  if (ifname == nullptr || !tq::is_interface_name(ifname)) return 0;
   char command[64] = {};
   std::snprintf(command, sizeof command, "ethtool %s", ifname);
   return output_contains(command, "Link detected: yes");

@@ -53,7 +53,7 @@ void ubus_reply_to_json(ubus_request *req, int /*type*/, blob_attr *msg) {
 
 // The compiled-in default socket in production; the simulated board's socket under a root.
 ubus_context *connect_bus() {
-  if (system_root()[0] == '\0') return ubus_connect(nullptr);
+  if (firmware_paths()) return ubus_connect(nullptr);
   const SysPath path = socket_path();
   return path.ok() ? ubus_connect(path) : nullptr;
 }

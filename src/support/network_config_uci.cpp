@@ -79,7 +79,7 @@ bool set_device_option(const char *device, const char *option, const char *value
   if (ctx.get() == nullptr) return false;
   // Without a system root libuci's own defaults are the firmware's paths. Setting the save folder
   // again would add it to the delta search path a second time and replay each delta twice.
-  if (system_root()[0] != '\0') {
+  if (!firmware_paths()) {
     const SysPath confdir("/etc/config");
     const SysPath savedir("/tmp/.uci");
     if (!confdir.ok() || !savedir.ok()) return false;

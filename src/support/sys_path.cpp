@@ -7,10 +7,8 @@
 
 namespace tq {
 
-namespace {
-
-bool root_is_usable(const char *root) {
-  if (root[0] != '/') return false;
+bool is_usable_root(const char *root) noexcept {
+  if (root == nullptr || root[0] != '/') return false;
   for (const char *p = root; *p; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
     const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -20,12 +18,28 @@ bool root_is_usable(const char *root) {
   return true;
 }
 
+namespace {
+
+enum class Root { kFirmware, kBoard, kUnusable };
+
+// What TQ_UTILS_ROOT says now; for a board, the length of its text without trailing slashes.
+Root current_root(const char *&root, size_t &len) {
+  root = secure_getenv("TQ_UTILS_ROOT");
+  if (root == nullptr) root = "";
+  len = std::strlen(root);
+  while (len > 0 && root[len - 1] == '/') --len;  // "/x/" + "/proc" -> "/x/proc"
+  if (root[0] == '\0') return Root::kFirmware;
+  // Never the real paths in place of a root that cannot be used: that would act on the host.
+  if (!is_usable_root(root)) return Root::kUnusable;
+  return len == 0 ? Root::kFirmware : Root::kBoard;  // "/" is no root at all
+}
+
 }  // namespace
 
-const char *system_root() noexcept {
-  const char *root = secure_getenv("TQ_UTILS_ROOT");
-  if (root == nullptr || !root_is_usable(root)) return "";
-  return root;
+bool firmware_paths() noexcept {
+  const char *root;
+  size_t len;
+  return current_root(root, len) == Root::kFirmware;
 }
 
 SysPath::SysPath(const char *absolute) noexcept { assign(absolute); }
@@ -43,12 +57,12 @@ SysPath SysPath::format(const char *fmt, ...) noexcept {
 
 void SysPath::assign(const char *absolute) noexcept {
   buf_[0] = '\0';
-  if (absolute == nullptr) return;
-  const char *root = system_root();
-  size_t root_len = std::strlen(root);
-  while (root_len > 1 && root[root_len - 1] == '/') --root_len;  // "/x/" + "/proc" -> "/x/proc"
-  if (root_len == 1) root_len = 0;                               // root "/" is no root at all
-  const int n = std::snprintf(buf_, sizeof buf_, "%.*s%s", static_cast<int>(root_len), root, absolute);
+  const char *root;
+  size_t len;
+  const Root kind = current_root(root, len);
+  if (absolute == nullptr || kind == Root::kUnusable) return;
+  if (kind == Root::kFirmware) len = 0;
+  const int n = std::snprintf(buf_, sizeof buf_, "%.*s%s", static_cast<int>(len), root, absolute);
   if (n < 0 || static_cast<size_t>(n) >= sizeof buf_) buf_[0] = '\0';
 }
 

@@ -6,12 +6,17 @@
 
 namespace tq {
 
-// The root in force now, "" when unset or unusable (not absolute, or holding a byte outside
-// A-Za-z0-9/._-). Read on every call so tests may switch roots within one process.
-const char *system_root() noexcept;
+// True when TQ_UTILS_ROOT is unset, empty or "/" (and always for set-uid and set-cap programs):
+// paths are the firmware's own. Read on every call so tests may switch roots within one process.
+bool firmware_paths() noexcept;
 
-// A firmware path mapped under the system root. Paths that do not fit are left empty, so
-// opening them fails instead of touching a truncated name.
+// A root text the paths can be mapped under: absolute and made only of A-Za-z0-9/._-, so that
+// it stays one word in the command lines that embed it.
+bool is_usable_root(const char *root) noexcept;
+
+// A firmware path mapped under the system root. Under a root that is set but not usable, and
+// when the path does not fit, it is left empty: opening it fails, and a command line that would
+// embed it is not run.
 class SysPath {
  public:
   explicit SysPath(const char *absolute) noexcept;

@@ -8,16 +8,20 @@
 
 namespace {
 
-// Four numbers joined by points, each 0 to 255, as one host-order value.
+// Exactly four decimal numbers of 0 to 255 joined by single points, as one host-order value.
+// No sign, blank or trailing text, and no more than three digits, so nothing can wrap into range.
 bool read_dotted_quad(const char *text, uint32_t &value) {
-  unsigned int part[4];
-  if (std::sscanf(text, "%u.%u.%u.%u", &part[0], &part[1], &part[2], &part[3]) != 4) return false;
   value = 0;
-  for (unsigned int p : part) {
-    if (p > 255) return false;
-    value = value << 8 | p;
+  const char *p = text;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0 && *p++ != '.') return false;
+    unsigned int number = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 4; ++p, ++digits) number = number * 10 + static_cast<unsigned>(*p - '0');
+    if (digits == 0 || digits > 3 || number > 255) return false;
+    value = value << 8 | number;
   }
-  return true;
+  return *p == '\0';
 }
 
 // atoi's reading, but in a long so that an out-of-range piece cannot wrap into range.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <tq-utils.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -171,6 +174,39 @@ TEST_F(TqExec, WithoutPathTheBuiltInListIsSearched) {
   int status = -1;
   EXPECT_EQ(tq_exec(&status, nullptr, nullptr, nullptr, nullptr, "sh", "-c", "exit 7", nullptr), 0);
   EXPECT_EQ(status, 7);
+}
+
+TEST_F(TqExec, WithoutPathTheFileFoundIsTheOneStarted) {
+  // libc's own list when PATH is unset is /bin:/usr/bin: a program found only in /usr/sbin tells
+  // whether the file the lookup chose is started or the name is searched again.
+  if (const char *why = tqtest::private_mounts_unavailable()) GTEST_SKIP() << why;
+  const tqtest::Board board;
+  board.tool("tq-sbin-only", "echo found; exit 5");
+  tqtest::in_child([&] {
+    ASSERT_EQ(unshare(CLONE_NEWNS), 0);
+    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    ASSERT_EQ(mount(board.bin().c_str(), "/usr/sbin", nullptr, MS_BIND, nullptr), 0);
+    const ScopedPath path(std::nullopt);
+    char out[16];
+    size_t len = sizeof out;
+    int status = -1;
+    EXPECT_EQ(tq_exec(&status, out, &len, nullptr, nullptr, "tq-sbin-only", nullptr), 0);
+    EXPECT_EQ(status, 5);
+    EXPECT_EQ(std::string(out, len), "found\n");
+  });
+}
+
+TEST_F(TqExec, WithSigchldIgnoredTheRunCountsWithAnUnknownStatus) {
+  // The kernel reaps such a child at once: its output is all there, its status is gone.
+  tqtest::in_child([] {
+    ASSERT_NE(signal(SIGCHLD, SIG_IGN), SIG_ERR);
+    char out[16];
+    size_t len = sizeof out;
+    int status = 42;
+    EXPECT_EQ(tq_exec(&status, out, &len, nullptr, nullptr, "sh", "-c", "echo ran; exit 3", nullptr), 0);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(std::string(out, len), "ran\n");
+  });
 }
 
 TEST_F(TqExec, ProgramsThatCannotBeStartedAfterTheLookup) {

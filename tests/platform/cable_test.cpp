@@ -149,6 +149,52 @@ TEST(PortMapCable, ValuesThatAreNotPortsOrInterfacesRunNothing) {
   EXPECT_NE(access(board.path("PWNED").c_str(), F_OK), 0);
 }
 
+TEST(EthtoolCables, InterfaceNamesFromEverySourceAreCheckedFirst) {
+  struct Source {
+    const char *what;
+    void (*put)(const tqtest::Board &, const std::string &name);
+    int (*check)();
+  };
+  const Source sources[] = {
+      {"wan node", [](const tqtest::Board &b, const std::string &n) {
+         tqtest::set_model(b, "pk84");  // outside the cable table: the node names the port
+         b.hw("wan", n + "\n");
+       }, platform_check_wan_cable},
+      {"port map", [](const tqtest::Board &b, const std::string &n) {
+         tqtest::set_model(b, "vy52");
+         b.uci("eth_ports_config_map", "config port\n\toption mode 'wan'\n\toption wan_type 'wan'\n"
+                                       "\toption type 'eth'\n\toption port '" + n + "'\n");
+       }, platform_check_wan_cable},
+      {"USB WAN", [](const tqtest::Board &b, const std::string &n) {
+         tqtest::set_model(b, "pk84");
+         b.hw("usb-otg", "true\n");
+         b.write("/sys/class/net/" + n + "/device/uevent",
+                 "DEVTYPE=usb_interface\nDRIVER=r8152\nPRODUCT=bda/8152/3000\n");
+       }, platform_check_usbwan_cable},
+  };
+  const struct {
+    std::string name;
+    bool runs;
+  } names[] = {
+      {"eth0", true},
+      {"eth0-1.5", true},
+      {"abcdefghijklmno", true},    // 15 bytes: the longest name the kernel keeps
+      {"abcdefghijklmnop", false},  // 16
+      {"-s", false},                // would reach ethtool as an option
+      {"--flash", false},
+  };
+  for (const Source &source : sources) {
+    for (const auto &n : names) {
+      SCOPED_TRACE(std::string(source.what) + " '" + n.name + "'");
+      tqtest::Board board;
+      source.put(board, n.name);
+      link_up_tools(board);
+      tqtest::on_board(board, [&] { EXPECT_EQ(source.check(), n.runs ? 1 : 0); });
+      EXPECT_EQ(board.calls(), n.runs ? Calls{"ethtool " + n.name} : Calls{});
+    }
+  }
+}
+
 TEST(UsbWanCable, AdapterLinkOrNothing) {
   for (const bool adapter : {true, false}) {
     SCOPED_TRACE(adapter ? "adapter" : "none");

@@ -41,7 +41,13 @@ TEST(SubnetNetmask, RefusesHostBitsUnderTheMask) {
                         Case{"10.0.0.0", "0.0.0.0", -1}, Case{"10.1.2.3", "255.255.255.255", 0},
                         // not four numbers of 0 to 255: refused rather than read in part or wrapped
                         Case{"abc", "255.0.0.0", -1}, Case{"10.0.0", "255.0.0.0", -1},
-                        Case{"256.0.0.0", "255.0.0.0", -1}, Case{"10.0.0.0", "255.0.0.-1", -1}}) {
+                        Case{"256.0.0.0", "255.0.0.0", -1}, Case{"10.0.0.0", "255.0.0.-1", -1},
+                        // each would pass if a number could wrap or trailing text were ignored
+                        Case{"10.0.0.4294967296", "255.255.255.0", -1}, Case{"10.0.0.0", "255.255.255.4294967296", -1},
+                        Case{"10.0.0.0000", "255.255.255.0", -1}, Case{"10.0.0.0.5", "255.255.255.0", -1},
+                        Case{"10.0.0.0/8", "255.0.0.0", -1}, Case{"10.0.0.0", "255.0.0.0 ", -1},
+                        Case{" 10.0.0.0", "255.0.0.0", -1}, Case{"+10.0.0.0", "255.0.0.0", -1},
+                        Case{"10..0.0", "255.0.0.0", -1}, Case{"010.0.0.0", "255.0.0.0", 0}}) {
     EXPECT_EQ(check_subnet_netmask(c.subnet, c.mask), c.result) << c.subnet << " / " << c.mask;
   }
   EXPECT_EQ(check_subnet_netmask(nullptr, "255.0.0.0"), -1);

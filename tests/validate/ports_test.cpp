@@ -1,11 +1,18 @@
 #include <arpa/inet.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <gtest/gtest.h>
 #include <tq-utils.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <set>
 
@@ -29,6 +36,39 @@ tq::UniqueFd bound_on_loopback(int type, int &port) {
   }
   port = ntohs(addr.sin_port);
   return fd;
+}
+
+// Makes socket(AF_INET or AF_INET6, SOCK_DGRAM...) fail with EACCES in this process, as a
+// hardened host's filter may; everything else is let through. Only for a throwaway test child.
+bool refuse_udp_sockets() {
+  // The low 32 bits of a 64-bit argument.
+  constexpr unsigned kLow = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 0 : 4;
+  constexpr unsigned kDomain = offsetof(seccomp_data, args[0]) + kLow;
+  constexpr unsigned kType = offsetof(seccomp_data, args[1]) + kLow;
+  sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_socket, 0, 7),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kDomain),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_INET, 1, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_INET6, 0, 4),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kType),
+      BPF_STMT(BPF_ALU | BPF_AND | BPF_K, 0xf),  // the type without SOCK_CLOEXEC and SOCK_NONBLOCK
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SOCK_DGRAM, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
+// Why the filter cannot be had here (an emulator that does not pass seccomp on), or nullptr.
+const char *udp_filter_unavailable() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(refuse_udp_sockets() && socket(AF_INET, SOCK_DGRAM, 0) < 0 && errno == EACCES ? 0 : 1);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return "cannot start a child";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? nullptr : "no seccomp filter can be installed here";
 }
 
 }  // namespace
@@ -65,6 +105,17 @@ TEST(GetPort, FreeRandomPortsInRange) {
   }
   EXPECT_GE(seen.size(), 190U) << "calls in the same second must not repeat the same port";
   EXPECT_EQ(std::rand(), first) << "the host's rand sequence is left alone";
+}
+
+TEST(CheckPort, AUdpSocketThatCannotBeMadeIsNoFreePort) {
+  if (const char *why = udp_filter_unavailable()) GTEST_SKIP() << why;
+  tqtest::in_child([] {
+    const int port = get_port();  // free for both before the filter
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(refuse_udp_sockets());
+    EXPECT_EQ(check_port(port), 1);
+    EXPECT_EQ(get_port(), -1);
+  });
 }
 
 TEST(GetPort, GivesUpWhenNoSocketCanBeMade) {
