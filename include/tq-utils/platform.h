@@ -17,11 +17,12 @@
 TQ_BEGIN_DECLS
 
 /**
- * platform_get_actual_port_by_role: the port that serves a role ("wan", "lan1", ...).
- * Looks in the configuration "port_map" for the first section of type port whose option role
- * equals role and copies its options type, switch and port into the three buffers, each cut to
- * its size - 1 bytes ("" for an option that is absent). Returns 0 when such a port was found with
- * a non-empty port option, else -1; past the argument check the three buffers are always written.
+ * platform_get_actual_port_by_role: the port that serves a WAN role ("wan", "secondwan", ...).
+ * Looks in the configuration "port_map" for the first port section with option mode "wan" whose
+ * option wan_type or name equals role, and copies its options type ("gsw" for a switch port),
+ * switch and port into the three buffers, each cut to its size - 1 bytes ("" for an absent
+ * option). Returns 0 when such a port was found with a non-empty port option, else -1; past the
+ * argument check the three buffers are always written.
  */
 int platform_get_actual_port_by_role(const char *role, char *type, size_t type_size, char *switch_name,
                                      size_t switch_size, char *port, size_t port_size) TQ_NOEXCEPT;
@@ -29,10 +30,11 @@ int platform_get_actual_port_by_role(const char *role, char *type, size_t type_s
 /**
  * platform_check_wan_cable, platform_check_secondwan_cable, platform_check_usbwan_cable: whether a
  * cable is plugged in.
- * The WAN port's link by the model's way: its switch port ("swconfig dev switch0 port N show"
- * saying "link:up"), its interface ("ethtool IF" saying "Link detected: yes"), or the port map's
- * "wan" role; the second WAN port likewise (0 on models without one); the USB WAN adapter's
- * interface (get_device_usbwan_port) through ethtool. Return 1 when the link is up, 0 in every
+ * The WAN port's link by the model's way: its switch port ("swconfig dev switchN port P show"
+ * saying "link:up"), an interface ("ethtool IF" saying "Link detected: yes"), the port map's role,
+ * or for a model not listed the interface the hardware names as WAN (get_device_wan_port); the
+ * second WAN port likewise (0 on models without one); the USB WAN adapter's interface
+ * (get_device_usbwan_port) through ethtool. Return 1 when the link is up, 0 in every
  * other case (no link, no port, no tool output).
  */
 int platform_check_wan_cable(void) TQ_NOEXCEPT;
