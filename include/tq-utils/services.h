@@ -1,0 +1,43 @@
+/*
+ * Services: bus calls and HTTP download.
+ *
+ * Each call opens its own connection or transfer and closes it before returning, so calls may
+ * run in several threads at once. Bus calls go to the bus socket /var/run/ubus/ubus.sock under the
+ * system root (TQ_UTILS_ROOT).
+ */
+#ifndef TQ_UTILS_SERVICES_H
+#define TQ_UTILS_SERVICES_H
+
+#include "tq-utils/common.h"
+
+TQ_BEGIN_DECLS
+
+/**
+ * tq_ubus_call, tq_ubus_par_call: call one method of one bus object.
+ * path names the object ("network"), method its method ("reload"); json holds the arguments as a
+ * JSON object text, read as the bus's own JSON reader reads it (text that is not an object sends
+ * no arguments; tq_ubus_call sends none). timeout is in MILLISECONDS.
+ *
+ * Returns -1 when the bus is unreachable or has no such object (or path or method is NULL), else
+ * the bus's own status: 0 when the method ran and answered, or a bus status code (for example
+ * 3 method not found, 2 invalid argument, 7 timeout). When reply is not NULL and the call
+ * succeeded with data, *reply receives that data as indented JSON text, to be released with
+ * free(); otherwise *reply is not written.
+ */
+int tq_ubus_call(const char *path, const char *method, int timeout, char **reply) TQ_NOEXCEPT;
+int tq_ubus_par_call(const char *path, const char *method, const char *json, int timeout, char **reply) TQ_NOEXCEPT;
+
+/**
+ * tq_curl: downloads a URL into a file.
+ * Only http and https, also for redirects (at most 10 followed); servers are verified against
+ * the system's certificate store. timeout_ms limits the whole transfer in milliseconds; 0 (or a
+ * negative value) means no limit for the transfer but 5 seconds to connect. path is created or
+ * truncated and receives the body whatever the HTTP status. Returns 0 when the transfer
+ * completed and the file was written and closed cleanly, else -1 (the file may then hold part of
+ * the body). libcurl is loaded on the first call; without it every call returns -1.
+ */
+int tq_curl(const char *url, int timeout_ms, const char *path) TQ_NOEXCEPT;
+
+TQ_END_DECLS
+
+#endif /* TQ_UTILS_SERVICES_H */
