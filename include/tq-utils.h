@@ -4,8 +4,9 @@
  * Plain C interface (C99, and C++98 and later). Buffers passed with a size are never written past
  * that size; heap results are released by the caller with free(); no function crashes on a NULL
  * pointer argument, it returns its failure value. Fixed paths are formed under the system root
- * TQ_UTILS_ROOT when it is set (ignored by set-uid programs). Each family has its own header and
- * manual page (tq-utils-foundation(3) and so on).
+ * TQ_UTILS_ROOT when it is set: an absolute path of A-Za-z0-9/._- (a root set to anything else
+ * makes every such path fail, and no command line embedding one runs); set-uid programs ignore
+ * it. Each family has its own header and manual page (tq-utils-foundation(3) and so on).
  */
 #ifndef TQ_UTILS_H
 #define TQ_UTILS_H
