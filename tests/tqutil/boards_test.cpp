@@ -23,29 +23,12 @@ extern char **environ;
 namespace {
 
 namespace fs = std::filesystem;
+using tqutil_test::BoardCopy;
 using tqutil_test::on_example;
 using Result = tqutil_test::Run;
 using tqutil_test::tqutil;
 
 constexpr const char *kBoards[] = {"pk84", "vy52", "kj43"};
-
-// A copy of an example board in a temporary root, to be edited by a test. Symbolic links to the
-// shared stand-ins are followed, so the copy stands on its own.
-class BoardCopy {
- public:
-  explicit BoardCopy(const std::string &example) {
-    fs::copy(fs::path(TQ_EXAMPLE_BOARDS) / example, board_.root(),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  }
-  const tqtest::Board &board() const { return board_; }
-  Result run(std::vector<std::string> args) const {
-    args.insert(args.begin(), {"--root", board_.root()});
-    return tqutil(args);
-  }
-
- private:
-  tqtest::Board board_;
-};
 
 using Section = std::map<std::string, std::optional<std::string>>;
 
@@ -413,19 +396,6 @@ TEST(Board, FailedNetworkActionsExitOne) {
   failing.board().write("/etc/init.d/network", "#!/bin/sh\nexit 1\n", 0755);
   EXPECT_EQ(failing.run({"network", "reload"}).status, 1);
   EXPECT_EQ(on_example("vy52", {"network", "reload"}).status, 0) << "the board's own script succeeds";
-}
-
-TEST(Board, UsbPowerCycleDrivesTheDescribedLine) {
-  const BoardCopy pk84("pk84");
-  pk84.board().write("/sys/class/gpio/gpio512/value", "unset\n");
-  const Result r = pk84.run({"usb-power-cycle", "0"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("USB power cycled"), std::string::npos) << r.out;
-  EXPECT_EQ(pk84.board().read("/sys/class/gpio/gpio512/value"), "1\n") << "ends switched on";
-
-  const Result none = on_example("vy52", {"usb-power-cycle", "0"});
-  EXPECT_EQ(none.status, 1);
-  EXPECT_FALSE(none.err.empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <sstream>
 
 extern char **environ;
@@ -73,6 +74,17 @@ Run tqutil(const std::vector<std::string> &args, const std::string &input) {
 Run on_example(const std::string &board, std::vector<std::string> args, const std::string &input) {
   args.insert(args.begin(), {"--root", std::string(TQ_EXAMPLE_BOARDS) + "/" + board});
   return tqutil(args, input);
+}
+
+BoardCopy::BoardCopy(const std::string &example) {
+  namespace fs = std::filesystem;
+  fs::copy(fs::path(TQ_EXAMPLE_BOARDS) / example, board_.root(),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+Run BoardCopy::run(std::vector<std::string> args) const {
+  args.insert(args.begin(), {"--root", board_.root()});
+  return tqutil(args);
 }
 
 }  // namespace tqutil_test

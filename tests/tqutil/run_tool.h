@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "support/fixture.h"
+
 namespace tqutil_test {
 
 struct Run {
@@ -19,5 +21,18 @@ Run tqutil(const std::vector<std::string> &args, const std::string &input = "");
 
 // tqutil --root <example board> ARGS...
 Run on_example(const std::string &board, std::vector<std::string> args, const std::string &input = "");
+
+// A copy of an example board in a temporary root, to be edited by a test. Symbolic links to the
+// shared stand-ins are followed, so the copy stands on its own.
+class BoardCopy {
+ public:
+  explicit BoardCopy(const std::string &example);
+  const tqtest::Board &board() const { return board_; }
+  // tqutil --root <the copy> ARGS...
+  Run run(std::vector<std::string> args) const;
+
+ private:
+  tqtest::Board board_;
+};
 
 }  // namespace tqutil_test
