@@ -24,7 +24,9 @@ std::vector<std::string> tqutil_command(const std::vector<std::string> &args) {
   return all;
 }
 
-Run tqutil(const std::vector<std::string> &args, const std::string &input) {
+Run tqutil(const std::vector<std::string> &args, const std::string &input) { return run_program(tqutil_command(args), input); }
+
+Run run_program(std::vector<std::string> all, const std::string &input) {
   Run run;
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
@@ -33,7 +35,6 @@ Run tqutil(const std::vector<std::string> &args, const std::string &input) {
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  std::vector<std::string> all = tqutil_command(args);
   std::vector<char *> argv;
   for (auto &a : all) argv.push_back(a.data());
   argv.push_back(nullptr);

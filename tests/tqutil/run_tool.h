@@ -16,6 +16,9 @@ struct Run {
 // The command line that starts tqutil ARGS...: in a cross build, through the tests' emulator.
 std::vector<std::string> tqutil_command(const std::vector<std::string> &args);
 
+// A program (argv[0] a path) with `input` on its standard input.
+Run run_program(std::vector<std::string> argv, const std::string &input = "");
+
 // tqutil ARGS..., with `input` on its standard input.
 Run tqutil(const std::vector<std::string> &args, const std::string &input = "");
 
