@@ -33,4 +33,12 @@ cmake -S "$src/tests/abi/consumer" -B "$work/cm" -DCMAKE_PREFIX_PATH="$moved" \
   ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} >/dev/null
 cmake --build "$work/cm" >/dev/null
 test "$(LD_LIBRARY_PATH=$libdir "$@" "$work/cm/consumer")" = "parameter missing"
-echo "consumer built through pkg-config and find_package"
+
+# tqutil with its manual page and bash completion; it finds the library beside it after the move.
+test "$("$@" "$moved/bin/tqutil" --version)" = "tqutil 1.0.0"
+page=$(find "$moved" -path '*/man1/tqutil.1')
+test -n "$page" && test -f "$moved/share/bash-completion/completions/tqutil"
+if command -v man >/dev/null 2>&1; then
+  MANWIDTH=80 man -l -P cat "$page" | grep -q '^SYNOPSIS'
+fi
+echo "consumer built through pkg-config and find_package; tqutil, its manual page and completion installed"

@@ -11,6 +11,8 @@
 
 namespace {
 
+using tqutil_test::shell_quoted;
+
 struct Step {
   std::string command;
   std::vector<std::string> expected;  // "..." stands for any number of lines
@@ -52,12 +54,6 @@ std::vector<std::string> split_lines(const std::string &text) {
   return lines;
 }
 
-std::string quoted(const std::string &word) {
-  std::string q = "'";
-  for (const char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 TEST(ReadmeTour, EveryLineAnswersAsShown) {
   std::ifstream file(std::string(TQ_SOURCE_DIR) + "/README.md");
   std::stringstream readme;
@@ -65,13 +61,11 @@ TEST(ReadmeTour, EveryLineAnswersAsShown) {
   const std::vector<Step> steps = tour_steps(readme.str());
   ASSERT_GE(steps.size(), 5U) << "no tour found in README.md";
 
-  // `tqutil` on PATH, as the tour's export puts it there (through the emulator in a cross build).
+  // `tqutil` on PATH, as the tour's export puts it there.
   const tqtest::Board scratch;
-  std::string launcher = "#!/bin/sh\nexec";
-  for (const std::string &word : tqutil_test::tqutil_command({})) launcher += " " + quoted(word);
-  scratch.write("/tqutil", launcher + " \"$@\"\n", 0755);
+  const std::string bin = tqutil_test::tqutil_launcher_in(scratch);
   for (const Step &step : steps) {
-    const std::string script = "PATH=" + quoted(scratch.root()) + ":\"$PATH\"; cd " + quoted(TQ_SOURCE_DIR) +
+    const std::string script = "PATH=" + shell_quoted(bin) + ":\"$PATH\"; cd " + shell_quoted(TQ_SOURCE_DIR) +
                                " || exit 99\n{ " + step.command + "\n} 2>&1";
     const auto r = tqutil_test::run_program({"/bin/sh", "-c", script});
     const std::vector<std::string> got = split_lines(r.out);

@@ -77,6 +77,19 @@ Run on_example(const std::string &board, std::vector<std::string> args, const st
   return tqutil(args, input);
 }
 
+std::string shell_quoted(const std::string &word) {
+  std::string q = "'";
+  for (const char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string tqutil_launcher_in(const tqtest::Board &scratch) {
+  std::string launcher = "#!/bin/sh\nexec";
+  for (const std::string &word : tqutil_command({})) launcher += " " + shell_quoted(word);
+  scratch.write("/tqutil", launcher + " \"$@\"\n", 0755);
+  return scratch.root();
+}
+
 BoardCopy::BoardCopy(const std::string &example) {
   namespace fs = std::filesystem;
   fs::copy(fs::path(TQ_EXAMPLE_BOARDS) / example, board_.root(),

@@ -25,6 +25,13 @@ Run tqutil(const std::vector<std::string> &args, const std::string &input = "");
 // tqutil --root <example board> ARGS...
 Run on_example(const std::string &board, std::vector<std::string> args, const std::string &input = "");
 
+// Writes `tqutil` into the folder, a launcher of the tool under test (through the emulator in a
+// cross build), and returns the folder for PATH.
+std::string tqutil_launcher_in(const tqtest::Board &scratch);
+
+// Text as one word for /bin/sh.
+std::string shell_quoted(const std::string &word);
+
 // A copy of an example board in a temporary root, to be edited by a test. Symbolic links to the
 // shared stand-ins are followed, so the copy stands on its own.
 class BoardCopy {

@@ -16,8 +16,8 @@ namespace tqutil {
 namespace {
 
 constexpr Command kCommands[] = {
-    {"info", "[--esim]", "model and every hardware value of this board (--esim: ask the eSIM service too, up to 8 s)",
-     cmd_info, true},
+    {"info", "[--esim]", "model and every hardware value of this board", cmd_info, true,
+     [] { std::printf("  --esim  ask the local eSIM service too (it may take up to 8 s to answer)\n"); }},
     {"get", "NAME", "one value that info shows, plain (exit 1 when absent)", cmd_get, true, get_details},
     {"cable", "wan|secondwan|usbwan", "is the cable plugged in? (exit 1 when not)", cmd_cable, true},
     {"port", "ROLE", "the port that plays a role (type, switch, port)", cmd_port, true},
@@ -35,10 +35,13 @@ constexpr Command kCommands[] = {
     {"md5sum", "FILE...", "MD5 digests of files", cmd_md5sum},
     {"sha256", "TEXT", "SHA-256 digest of a text", cmd_sha256},
     {"base64", "encode|decode", "Base64 of standard input", cmd_base64},
-    {"exec", "[--] PROG [ARGS]",
-     "run a program without a shell, 30-second limit; exits with its status (127 not found, 126 not runnable, "
-     "128+N killed by signal N, 124 stopped at the limit)",
-     cmd_exec, false, nullptr, false, true},
+    {"exec", "[--] PROG [ARGS]", "run a program without a shell, 30-second limit; exits with its status", cmd_exec,
+     false,
+     [] {
+       std::printf("  as a shell would: 127 not found, 126 not runnable, 128+N killed by signal N; 124 when\n"
+                   "  stopped at the limit\n");
+     },
+     false, true},
 };
 
 void print_help(FILE *out) {
