@@ -18,20 +18,8 @@ namespace fs = std::filesystem;
 using tqutil_test::on_example;
 using tqutil_test::tqutil;
 
-// Command names as tqutil --help lists them.
-std::vector<std::string> listed_commands() {
-  std::vector<std::string> names;
-  std::istringstream lines(tqutil({"--help"}).out);
-  bool in_list = false;
-  for (std::string line; std::getline(lines, line);) {
-    if (line == "commands:") in_list = true;
-    else if (in_list && line.rfind("  ", 0) == 0 && line[2] != ' ') names.push_back(line.substr(2, line.find(' ', 2) - 2));
-  }
-  return names;
-}
-
 TEST(ToolConventions, EveryCommandTakesDashHAndDashDashHelp) {
-  const std::vector<std::string> names = listed_commands();
+  const std::vector<std::string> names = tqutil_test::listed_commands();
   ASSERT_GE(names.size(), 17U);
   for (const std::string &name : names) {
     for (const char *help : {"-h", "--help"}) {

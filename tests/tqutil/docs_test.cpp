@@ -18,16 +18,6 @@ bool have(const char *program) {
   return run_program({"/bin/sh", "-c", std::string("command -v ") + program + " >/dev/null"}).status == 0;
 }
 
-std::vector<std::string> listed_commands() {
-  std::vector<std::string> names;
-  std::istringstream lines(tqutil_test::tqutil({"--help"}).out);
-  bool in_list = false;
-  for (std::string line; std::getline(lines, line);) {
-    if (line == "commands:") in_list = true;
-    else if (in_list && line.rfind("  ", 0) == 0 && line[2] != ' ') names.push_back(line.substr(2, line.find(' ', 2) - 2));
-  }
-  return names;
-}
 
 TEST(ManPage, RendersAndDescribesEveryCommand) {
   if (!have("man")) GTEST_SKIP() << "man is not installed";
@@ -37,7 +27,7 @@ TEST(ManPage, RendersAndDescribesEveryCommand) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "") << "roff warnings";
   EXPECT_EQ(r.out.rfind("TQUTIL(1)", 0), 0U) << r.out.substr(0, 200);
-  const std::vector<std::string> commands = listed_commands();
+  const std::vector<std::string> commands = tqutil_test::listed_commands();
   ASSERT_FALSE(commands.empty());
   for (const std::string &name : commands) {
     const bool with_args = r.out.find("\n       " + name + " ") != std::string::npos;

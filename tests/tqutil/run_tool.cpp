@@ -77,6 +77,17 @@ Run on_example(const std::string &board, std::vector<std::string> args, const st
   return tqutil(args, input);
 }
 
+std::vector<std::string> listed_commands() {
+  std::vector<std::string> names;
+  std::istringstream lines(tqutil({"--help"}).out);
+  bool in_list = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "commands:") in_list = true;
+    else if (in_list && line.rfind("  ", 0) == 0 && line[2] != ' ') names.push_back(line.substr(2, line.find(' ', 2) - 2));
+  }
+  return names;
+}
+
 std::string shell_quoted(const std::string &word) {
   std::string q = "'";
   for (const char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);

@@ -22,6 +22,9 @@ Run run_program(std::vector<std::string> argv, const std::string &input = "");
 // tqutil ARGS..., with `input` on its standard input.
 Run tqutil(const std::vector<std::string> &args, const std::string &input = "");
 
+// The command names as tqutil --help lists them.
+std::vector<std::string> listed_commands();
+
 // tqutil --root <example board> ARGS...
 Run on_example(const std::string &board, std::vector<std::string> args, const std::string &input = "");
 
