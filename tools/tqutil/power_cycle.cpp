@@ -93,6 +93,16 @@ Able can_power_cycle() {
   return status == 0 ? Able::kYes : status == 1 ? Able::kNo : Able::kUnknown;
 }
 
+// The last stop signal that came since the previous call, or 0.
+int take_stop_signal() {
+  int sig = 0;
+  char events[16];
+  for (ssize_t n; (n = read(wake_pipe[0], events, sizeof events)) > 0;)
+    for (ssize_t i = 0; i < n; ++i)
+      if (events[i] != 0) sig = events[i];
+  return sig;
+}
+
 long long now_ms() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -118,6 +128,7 @@ int cmd_usb_power_cycle(int argc, char **argv) {
     complain("tqutil usb-power-cycle: this board cannot power-cycle its USB port; nothing was switched");
     return kNo;
   }
+  if (const int sig = take_stop_signal()) return 128 + sig;  // stopped before anything was switched
   if (able == Able::kYes) std::printf("switching USB power off for %u s\n", seconds);
   std::fflush(stdout);
 
@@ -139,10 +150,7 @@ int cmd_usb_power_cycle(int argc, char **argv) {
     if (countdown && left > 0) std::fprintf(diag(), "\rUSB power is off; on again in %lld s ", (left + 999) / 1000);
     pollfd p{wake_pipe[0], POLLIN, 0};
     poll(&p, 1, left > 0 ? static_cast<int>((left - 1) % 1000 + 1) : 1000);
-    char events[16];
-    for (ssize_t n; (n = read(wake_pipe[0], events, sizeof events)) > 0;)
-      for (ssize_t i = 0; i < n; ++i)
-        if (events[i] != 0) stop_signal = events[i];
+    if (const int sig = take_stop_signal()) stop_signal = sig;
     int ws = 0;
     if (waitpid(worker, &ws, WNOHANG) == worker) {
       running = false;
@@ -158,6 +166,11 @@ int cmd_usb_power_cycle(int argc, char **argv) {
   if (stop_signal != 0) {
     complain("tqutil usb-power-cycle: stopped by signal %d; USB power is on", stop_signal);
     return 128 + stop_signal;
+  }
+  if (status < 0) {  // the worker was killed from outside, perhaps with the power off
+    platform_downup_usb_power(0, 0);
+    complain("tqutil usb-power-cycle: the cycle was cut short; USB power is on");
+    return kNo;
   }
   if (status != 0) {
     complain("tqutil usb-power-cycle: this board cannot power-cycle its USB port");
