@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "support/sys_path.h"
 
 namespace tqutil {
 
@@ -72,8 +73,8 @@ void print_command_help(const Command &c) {
   if (c.details != nullptr) c.details();
 }
 
-// The library ignores a root it cannot use and reads the machine's own files instead, so one is
-// refused here: it must be a folder, and its absolute form must keep to A-Za-z0-9/._-.
+// A root the library cannot use fails every board path, so it is refused here with the reason:
+// it must be a folder, and its absolute form must keep to the library's characters.
 bool set_root(const char *given) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -84,11 +85,9 @@ bool set_root(const char *given) {
     complain("tqutil: --root: no such folder: %s", given);
     return false;
   }
-  for (const char c : root) {
-    if (std::strchr("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-", c) == nullptr) {
-      complain("tqutil: --root: the library takes a root of A-Za-z0-9/._- only, not \"%s\"", root.c_str());
-      return false;
-    }
+  if (!tq::is_usable_root(root.c_str())) {
+    complain("tqutil: --root: the library takes a root of A-Za-z0-9/._- only, not \"%s\"", root.c_str());
+    return false;
   }
   setenv("TQ_UTILS_ROOT", root.c_str(), 1);
   use_board_tools(root.c_str());
