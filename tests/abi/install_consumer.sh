@@ -15,15 +15,30 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$(find "$prefix" -name 'libtq-utils.so' -printf '%h\n' | head -n 1)
 pcdir=$libdir/pkgconfig
 
-# pkg-config: the .pc holds the configured prefix, so point it at the staging folder.
-cflags=$(PKG_CONFIG_PATH=$pcdir pkg-config --define-variable=prefix="$prefix" --cflags tq-utils)
-libs=$(PKG_CONFIG_PATH=$pcdir pkg-config --define-variable=prefix="$prefix" --libs tq-utils)
+# pkg-config finds the staged tree from the .pc file's own place, also after the tree has moved.
+moved=$work/moved
+mv "$prefix" "$moved"
+libdir=$moved${libdir#"$prefix"}
+pcdir=$libdir/pkgconfig
+staged=$(cd "$moved" && pwd -P)
+named=$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=prefix tq-utils)
+test "$(cd "$named" && pwd -P)" = "$staged" || { echo "pkg-config names $named, not $staged" >&2; exit 1; }
+cflags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags tq-utils)
+libs=$(PKG_CONFIG_PATH=$pcdir pkg-config --libs tq-utils)
 # shellcheck disable=SC2086
 "$compiler" -std=c99 -Wall -Werror $cflags "$src/tests/abi/consumer.c" $libs -o "$work/by-pkg-config"
 test "$(LD_LIBRARY_PATH=$libdir "$@" "$work/by-pkg-config")" = "parameter missing"
 
-cmake -S "$src/tests/abi/consumer" -B "$work/cm" -DCMAKE_PREFIX_PATH="$prefix" \
+cmake -S "$src/tests/abi/consumer" -B "$work/cm" -DCMAKE_PREFIX_PATH="$moved" \
   ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} >/dev/null
 cmake --build "$work/cm" >/dev/null
 test "$(LD_LIBRARY_PATH=$libdir "$@" "$work/cm/consumer")" = "parameter missing"
-echo "consumer built through pkg-config and find_package"
+
+# tqutil with its manual page and bash completion; it finds the library beside it after the move.
+test "$("$@" "$moved/bin/tqutil" --version)" = "tqutil 1.0.0"
+page=$(find "$moved" -path '*/man1/tqutil.1')
+test -n "$page" && test -f "$moved/share/bash-completion/completions/tqutil"
+if command -v man >/dev/null 2>&1; then
+  MANWIDTH=80 man -l -P cat "$page" | grep -q '^SYNOPSIS'
+fi
+echo "consumer built through pkg-config and find_package; tqutil, its manual page and completion installed"

@@ -1,12 +1,7 @@
 // tqutil against the example boards: what each board answers, and how edits to a copy of a board
 // change the answers.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <jansson.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -18,34 +13,15 @@
 #include "run_tool.h"
 #include "support/fixture.h"
 
-extern char **environ;
-
 namespace {
 
 namespace fs = std::filesystem;
+using tqutil_test::BoardCopy;
 using tqutil_test::on_example;
 using Result = tqutil_test::Run;
 using tqutil_test::tqutil;
 
 constexpr const char *kBoards[] = {"pk84", "vy52", "kj43"};
-
-// A copy of an example board in a temporary root, to be edited by a test. Symbolic links to the
-// shared stand-ins are followed, so the copy stands on its own.
-class BoardCopy {
- public:
-  explicit BoardCopy(const std::string &example) {
-    fs::copy(fs::path(TQ_EXAMPLE_BOARDS) / example, board_.root(),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  }
-  const tqtest::Board &board() const { return board_; }
-  Result run(std::vector<std::string> args) const {
-    args.insert(args.begin(), {"--root", board_.root()});
-    return tqutil(args);
-  }
-
- private:
-  tqtest::Board board_;
-};
 
 using Section = std::map<std::string, std::optional<std::string>>;
 
@@ -81,9 +57,13 @@ Section json_section(const json_t *object) {
   const char *key;
   const json_t *value;
   json_object_foreach(const_cast<json_t *>(object), key, value) {
+    // Read back as info's text shows them: yes/no, decimal numbers, "-" for absent.
     if (json_is_object(value)) continue;
-    EXPECT_TRUE(json_is_string(value) || json_is_null(value)) << key;
-    section[key] = json_is_string(value) ? std::optional<std::string>(json_string_value(value)) : std::nullopt;
+    if (json_is_string(value)) section[key] = json_string_value(value);
+    else if (json_is_boolean(value)) section[key] = json_is_true(value) ? "yes" : "no";
+    else if (json_is_integer(value)) section[key] = std::to_string(json_integer_value(value));
+    else if (json_is_null(value)) section[key] = std::nullopt;
+    else ADD_FAILURE() << key << " is neither text, flag, number nor null";
   }
   return section;
 }
@@ -185,94 +165,6 @@ TEST(Board, EachBoardShowsItsOwnHardware) {
   }
 }
 
-TEST(Board, CableAnswersFollowEachBoardsWiring) {
-  // pk84 asks ethtool for its WAN node, kj43 fixed switch ports, vy52 its port map.
-  const struct {
-    const char *board, *which;
-    const char *out;
-    int status;
-  } cases[] = {
-      {"pk84", "wan", "wan: link up\n", 0},
-      {"pk84", "secondwan", "secondwan: no link\n", 1},
-      {"pk84", "usbwan", "usbwan: no link\n", 1},
-      {"kj43", "wan", "wan: link up\n", 0},
-      {"kj43", "secondwan", "secondwan: no link\n", 1},
-      {"kj43", "usbwan", "usbwan: link up\n", 0},
-      {"vy52", "wan", "wan: link up\n", 0},
-      {"vy52", "secondwan", "secondwan: no link\n", 1},
-      {"vy52", "usbwan", "usbwan: no link\n", 1},
-  };
-  for (const auto &c : cases) {
-    const Result r = on_example(c.board, {"cable", c.which});
-    EXPECT_EQ(r.out, c.out) << c.board << " " << c.which;
-    EXPECT_EQ(r.status, c.status) << c.board << " " << c.which;
-    EXPECT_EQ(r.err, "") << c.board << " " << c.which;
-  }
-}
-
-TEST(Board, PortRolesFromThePortMap) {
-  const struct {
-    const char *board, *role;
-    const char *out;  // nullptr: no port plays the role
-  } cases[] = {
-      {"pk84", "wan", "type eth\nswitch -\nport eth1\n"},
-      {"pk84", "secondwan", nullptr},
-      {"kj43", "wan", "type gsw\nswitch switch1\nport 1\n"},
-      {"kj43", "LAN1", "type gsw\nswitch switch1\nport 2\n"},  // by the port's own name
-      {"vy52", "secondwan", "type gsw\nswitch switch1\nport 3\n"},
-      {"vy52", "lan2", nullptr},  // a LAN port never answers a role
-  };
-  for (const auto &c : cases) {
-    const Result r = on_example(c.board, {"port", c.role});
-    if (c.out != nullptr) {
-      EXPECT_EQ(r.status, 0) << c.board << " " << c.role << ": " << r.err;
-      EXPECT_EQ(r.out, c.out) << c.board << " " << c.role;
-    } else {
-      EXPECT_EQ(r.status, 1) << c.board << " " << c.role;
-      EXPECT_EQ(r.out, "") << c.board << " " << c.role;
-      EXPECT_NE(r.err.find(c.role), std::string::npos) << r.err;
-    }
-  }
-}
-
-TEST(Board, ReconfiguredPortMapMovesTheWan) {
-  const std::string kSecondWan =
-      "config port\n\toption mode 'wan'\n\toption wan_type 'secondwan'\n\toption type 'gsw'\n"
-      "\toption switch 'switch1'\n\toption port '4'\n\n";
-  const struct {
-    const char *what;
-    std::string map;
-    std::string port_out;  // "" when no port plays the WAN role
-    bool link;
-  } cases[] = {
-      {"WAN on switch port 3, no cable there",
-       "config port\n\toption mode 'wan'\n\toption wan_type 'wan'\n\toption type 'gsw'\n\toption switch 'switch1'\n"
-       "\toption port '3'\n\n" +
-           kSecondWan,
-       "type gsw\nswitch switch1\nport 3\n", false},
-      {"WAN on the 2.5G Ethernet port, read through ethtool",
-       kSecondWan + "config port\n\toption name '2.5g'\n\toption mode 'wan'\n\toption wan_type 'wan'\n"
-                    "\toption type 'eth'\n\toption port 'eth2'\n",
-       "type eth\nswitch -\nport eth2\n", true},
-      {"WAN port set to LAN mode", "config port\n\toption mode 'lan'\n\toption wan_type 'wan'\n\toption port '4'\n", "",
-       false},
-  };
-  for (const auto &c : cases) {
-    const BoardCopy vy52("vy52");
-    vy52.board().uci("eth_ports_config_map", c.map);
-    const Result port = vy52.run({"port", "wan"});
-    EXPECT_EQ(port.out, c.port_out) << c.what;
-    EXPECT_EQ(port.status, c.port_out.empty() ? 1 : 0) << c.what;
-    const Result cable = vy52.run({"cable", "wan"});
-    EXPECT_EQ(cable.out, c.link ? "wan: link up\n" : "wan: no link\n") << c.what;
-    EXPECT_EQ(cable.status, c.link ? 0 : 1) << c.what;
-  }
-  // A second WAN moved to switch port 4 finds the cable there.
-  const BoardCopy vy52("vy52");
-  vy52.board().uci("eth_ports_config_map", kSecondWan);
-  EXPECT_EQ(vy52.run({"cable", "secondwan"}).out, "secondwan: link up\n");
-}
-
 TEST(Board, UniquePasswordComesFromTheFactoryPartition) {
   // mtd3 at offset 64, an ART partition in capitals at 64, an eMMC partition found by label at 0x4040.
   const struct {
@@ -331,97 +223,6 @@ TEST(Board, EditsToACopyChangeTheAnswers) {
   kj43.board().write("/etc/config/board_special", kLanOverride);
   kj43.board().remove("/proc/tq-hw-info/secondwan_vlan_port");
   EXPECT_EQ(kj43.run({"get", "secondwan_port"}).out, "eth1.9\n");
-}
-
-// `tqutil bus serve` on a board, its answers logged to a file, stopped on destruction.
-class BusServer {
- public:
-  explicit BusServer(const tqtest::Board &board) : log_(board.path("/var/log/bus.log")) {
-    fs::create_directories(fs::path(log_).parent_path());
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> args = tqutil_test::tqutil_command({"--root", board.root(), "bus", "serve"});
-    std::vector<char *> argv;
-    for (auto &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    const std::string socket = board.path("/var/run/ubus/ubus.sock");
-    for (int i = 0; pid_ > 0 && i < 500 && access(socket.c_str(), F_OK) != 0; ++i) usleep(10000);
-    EXPECT_EQ(access(socket.c_str(), F_OK), 0) << "the bus did not come up";
-  }
-  ~BusServer() { stop(); }
-  BusServer(const BusServer &) = delete;
-  BusServer &operator=(const BusServer &) = delete;
-
-  // The calls it answered, one line each.
-  std::vector<std::string> calls() {
-    stop();
-    std::vector<std::string> lines;
-    std::istringstream text(tqtest::read_file_at(log_));
-    for (std::string line; std::getline(text, line);)
-      if (line.find(" -> ") != std::string::npos) lines.push_back(line);
-    return lines;
-  }
-
- private:
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  std::string log_;
-  pid_t pid_ = -1;
-};
-
-TEST(Board, NetworkActionsTakeTheModelsRoute) {
-  // vy52 reloads through its init script and restarts over the bus; pk84 and kj43 use the bus for both.
-  const struct {
-    const char *board, *action;
-    bool over_bus;
-  } cases[] = {{"vy52", "reload", false},
-               {"vy52", "restart", true},
-               {"pk84", "reload", true},
-               {"pk84", "restart", true},
-               {"kj43", "reload", true}};
-  for (const auto &c : cases) {
-    const BoardCopy copy(c.board);
-    const std::string script_log = copy.board().path("/var/log/network.log");
-    copy.board().write("/etc/init.d/network", "#!/bin/sh\necho \"$1\" >> " + script_log + "\n", 0755);
-    BusServer bus(copy.board());
-    const Result r = copy.run({"network", c.action});
-    EXPECT_EQ(r.status, 0) << c.board << " " << c.action << ": " << r.err;
-    EXPECT_EQ(r.out, std::string("network ") + c.action + ": done\n");
-    EXPECT_EQ(bus.calls(), c.over_bus ? std::vector<std::string>{"network reload -> 0"} : std::vector<std::string>{})
-        << c.board << " " << c.action;
-    EXPECT_EQ(fs::exists(script_log) ? tqtest::read_file_at(script_log) : "", c.over_bus ? "" : "reload\n")
-        << c.board << " " << c.action;
-  }
-}
-
-TEST(Board, FailedNetworkActionsExitOne) {
-  const Result no_bus = on_example("pk84", {"network", "reload"});
-  EXPECT_EQ(no_bus.status, 1);
-  EXPECT_NE(no_bus.err.find("reload failed"), std::string::npos) << no_bus.err;
-  const BoardCopy failing("vy52");
-  failing.board().write("/etc/init.d/network", "#!/bin/sh\nexit 1\n", 0755);
-  EXPECT_EQ(failing.run({"network", "reload"}).status, 1);
-  EXPECT_EQ(on_example("vy52", {"network", "reload"}).status, 0) << "the board's own script succeeds";
-}
-
-TEST(Board, UsbPowerCycleDrivesTheDescribedLine) {
-  const BoardCopy pk84("pk84");
-  pk84.board().write("/sys/class/gpio/gpio512/value", "unset\n");
-  const Result r = pk84.run({"usb-power-cycle", "0"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("USB power cycled"), std::string::npos) << r.out;
-  EXPECT_EQ(pk84.board().read("/sys/class/gpio/gpio512/value"), "1\n") << "ends switched on";
-
-  const Result none = on_example("vy52", {"usb-power-cycle", "0"});
-  EXPECT_EQ(none.status, 1);
-  EXPECT_FALSE(none.err.empty());
 }
 
 }  // namespace

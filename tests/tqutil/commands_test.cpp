@@ -49,7 +49,7 @@ TEST(ToolExec, RunsWithoutAShellAndExitsWithTheStatus) {
   EXPECT_EQ(r.err, "err\n");
   const auto literal = tqutil({"exec", "--", "echo", "$(id)", ";", "x"});
   EXPECT_EQ(literal.out, "$(id) ; x\n");
-  EXPECT_EQ(tqutil({"exec", "--", "/no/such/program"}).status, 1);
+  EXPECT_EQ(tqutil({"exec", "--", "/no/such/program"}).status, 127);
   EXPECT_EQ(tqutil({"exec"}).status, 2);
 }
 

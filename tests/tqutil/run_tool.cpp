@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <sstream>
 
 extern char **environ;
@@ -23,7 +24,9 @@ std::vector<std::string> tqutil_command(const std::vector<std::string> &args) {
   return all;
 }
 
-Run tqutil(const std::vector<std::string> &args, const std::string &input) {
+Run tqutil(const std::vector<std::string> &args, const std::string &input) { return run_program(tqutil_command(args), input); }
+
+Run run_program(std::vector<std::string> all, const std::string &input) {
   Run run;
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
@@ -32,7 +35,6 @@ Run tqutil(const std::vector<std::string> &args, const std::string &input) {
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  std::vector<std::string> all = tqutil_command(args);
   std::vector<char *> argv;
   for (auto &a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -73,6 +75,41 @@ Run tqutil(const std::vector<std::string> &args, const std::string &input) {
 Run on_example(const std::string &board, std::vector<std::string> args, const std::string &input) {
   args.insert(args.begin(), {"--root", std::string(TQ_EXAMPLE_BOARDS) + "/" + board});
   return tqutil(args, input);
+}
+
+std::vector<std::string> listed_commands() {
+  std::vector<std::string> names;
+  std::istringstream lines(tqutil({"--help"}).out);
+  bool in_list = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "commands:") in_list = true;
+    else if (in_list && line.rfind("  ", 0) == 0 && line[2] != ' ') names.push_back(line.substr(2, line.find(' ', 2) - 2));
+  }
+  return names;
+}
+
+std::string shell_quoted(const std::string &word) {
+  std::string q = "'";
+  for (const char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string tqutil_launcher_in(const tqtest::Board &scratch) {
+  std::string launcher = "#!/bin/sh\nexec";
+  for (const std::string &word : tqutil_command({})) launcher += " " + shell_quoted(word);
+  scratch.write("/tqutil", launcher + " \"$@\"\n", 0755);
+  return scratch.root();
+}
+
+BoardCopy::BoardCopy(const std::string &example) {
+  namespace fs = std::filesystem;
+  fs::copy(fs::path(TQ_EXAMPLE_BOARDS) / example, board_.root(),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+Run BoardCopy::run(std::vector<std::string> args) const {
+  args.insert(args.begin(), {"--root", board_.root()});
+  return tqutil(args);
 }
 
 }  // namespace tqutil_test

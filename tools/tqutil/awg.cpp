@@ -69,29 +69,30 @@ int cmd_awg(int argc, char **argv) {
   }
   std::string text;
   if (!read_input(path, text)) {
-    std::fprintf(stderr, "tqutil awg: cannot read %s: %s\n", path, std::strerror(errno));
+    complain("tqutil awg: cannot read %s: %s", path, std::strerror(errno));
     return kNo;
   }
   auto record = std::make_unique<awg_stat>();
   awg_stat_init(record.get());
   if (awg_parse_validated_text(text.c_str(), record.get()) != 0) {
-    std::fprintf(stderr, "tqutil awg: the settings could not be parsed\n");
+    complain("tqutil awg: the settings could not be parsed");
     return kNo;
   }
   std::string out(sizeof(awg_stat) + 1024, '\0');
   const int n = awg_stat_to_config_buffer(record.get(), out.data(), out.size());
   if (n < 0) {
-    std::fprintf(stderr, "tqutil awg: the cleaned settings do not fit the output\n");
+    complain("tqutil awg: the cleaned settings do not fit the output");
     return kNo;
   }
   std::fwrite(out.data(), 1, static_cast<size_t>(n), stdout);
   if (report) {
-    std::fprintf(stderr, "%-5s %-6s %s\n", "key", "given", "result");
+    std::fflush(stdout);  // the settings come first also where both streams go to one pipe
+    std::fprintf(diag(), "%-5s %-6s %s\n", "key", "given", "result");
     for (const Key &k : kKeys) {
       const bool was_given = given(text, k.name);
       const bool accepted = (*record).*k.accepted != 0;
       if (!was_given && !accepted) continue;
-      std::fprintf(stderr, "%-5s %-6s %s\n", k.name, was_given ? "yes" : "no", accepted ? "accepted" : "dropped");
+      std::fprintf(diag(), "%-5s %-6s %s\n", k.name, was_given ? "yes" : "no", accepted ? "accepted" : "dropped");
     }
   }
   return kOk;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "commands.h"
 #include "input.h"
@@ -34,6 +36,20 @@ struct Check {
 constexpr Check kChecks[] = {
     {"ip", valid_ip}, {"mask", valid_mask}, {"allowip", valid_allowip}, {"port", valid_port}};
 
+// "VALUE: valid" lines, or a JSON array of {"value", "valid"}; exit 1 when one is invalid.
+int report(const std::vector<std::pair<std::string, bool>> &results) {
+  bool all = true;
+  json_t *list = json_array();
+  for (const auto &[value, ok] : results) {
+    all = all && ok;
+    if (!mode().json) std::printf("%s: %s\n", value.c_str(), ok ? "valid" : "invalid");
+    json_array_append_new(list, to_json(Fields{{"value", Value::of(value)}, {"valid", Value::flag(ok)}}));
+  }
+  if (mode().json) print_json(list);
+  else json_decref(list);
+  return all ? kOk : kNo;
+}
+
 }  // namespace
 
 int cmd_check(int argc, char **argv) {
@@ -41,19 +57,13 @@ int cmd_check(int argc, char **argv) {
   const std::string_view kind = argv[1];
   if (kind == "subnet") {
     if (argc != 4) return usage_error("check subnet", "needs SUBNET MASK");
-    const bool ok = check_subnet_netmask(argv[2], argv[3]) == 0;
-    std::printf("%s/%s: %s\n", argv[2], argv[3], ok ? "valid" : "invalid");
-    return ok ? kOk : kNo;
+    return report({{std::string(argv[2]) + "/" + argv[3], check_subnet_netmask(argv[2], argv[3]) == 0}});
   }
   for (const Check &c : kChecks) {
     if (c.kind != kind) continue;
-    int status = kOk;
-    for (int i = 2; i < argc; ++i) {
-      const bool ok = c.valid(argv[i]);
-      std::printf("%s: %s\n", argv[i], ok ? "valid" : "invalid");
-      if (!ok) status = kNo;
-    }
-    return status;
+    std::vector<std::pair<std::string, bool>> results;
+    for (int i = 2; i < argc; ++i) results.emplace_back(argv[i], c.valid(argv[i]));
+    return report(results);
   }
   return usage_error("check", "unknown kind");
 }
@@ -63,18 +73,19 @@ int cmd_screen(int argc, char **argv) {
   std::string text;
   const char *path = argc == 2 ? argv[1] : "-";
   if (!read_input(path, text)) {
-    std::fprintf(stderr, "tqutil screen: cannot read %s: %s\n", path, std::strerror(errno));
+    complain("tqutil screen: cannot read %s: %s", path, std::strerror(errno));
     return kNo;
   }
   json_error_t error;
   json_t *value = json_loadb(text.data(), text.size(), JSON_DECODE_ANY, &error);
   if (value == nullptr) {
-    std::fprintf(stderr, "tqutil screen: not JSON: line %d: %s\n", error.line, error.text);
+    complain("tqutil screen: not JSON: line %d: %s", error.line, error.text);
     return kUsage;
   }
   const bool risky = is_rce_risk(value) == 1;
   json_decref(value);
-  std::printf("%s\n", risky ? "risky: a value holds shell metacharacters" : "clean");
+  if (mode().json) print_json(to_json(Fields{{"risky", Value::flag(risky)}}));
+  else std::printf("%s\n", risky ? "risky: a value holds shell metacharacters" : "clean");
   return risky ? kNo : kOk;
 }
 

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
+
+#include "output.h"
 
 namespace tqutil {
 
@@ -14,7 +14,11 @@ struct Command {
   std::string_view name;
   std::string_view usage;  // arguments, for --help
   std::string_view summary;
-  int (*run)(int argc, char **argv);  // argv[0] is the subcommand
+  int (*run)(int argc, char **argv);  // argv[0] is the subcommand; -h, --json and "--" already taken out
+  bool json = false;                  // takes --json
+  void (*details)() = nullptr;        // more for COMMAND --help
+  bool own_stderr = false;            // keeps descriptor 2 (a server, not a library call)
+  bool program_follows = false;       // options end at the first operand: it and the rest are a program's
 };
 
 // Every subcommand, in the order --help lists them.
@@ -23,15 +27,9 @@ std::span<const Command> commands();
 int usage_error(const char *command, const char *reason);
 void use_board_tools(const char *root);
 
-// One value of the board for info: text, or absent.
-struct Entry {
-  std::string name;
-  bool present;
-  std::string value;
-};
-
-// Per-model answers: flash size, firmware addresses, features.
-std::vector<Entry> platform_values();
+// More help
+void get_details();
+void net_details();
 
 // Subcommands
 int cmd_info(int argc, char **argv);

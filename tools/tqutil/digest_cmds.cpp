@@ -1,6 +1,8 @@
 // md5sum, sha256, base64.
+#include <sys/stat.h>
 #include <tq-utils.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,9 +18,16 @@ int cmd_md5sum(int argc, char **argv) {
   if (argc < 2) return usage_error("md5sum", "needs FILE...");
   int status = kOk;
   for (int i = 1; i < argc; ++i) {
+    // A folder opens and reads as empty on some systems; its digest would be that of nothing.
+    struct stat st;
+    if (stat(argv[i], &st) == 0 && S_ISDIR(st.st_mode)) {
+      complain("tqutil md5sum: %s: is a folder", argv[i]);
+      status = kNo;
+      continue;
+    }
     unsigned char digest[16];
     if (md5sum(argv[i], digest) < 0) {
-      std::fprintf(stderr, "tqutil md5sum: cannot read %s\n", argv[i]);
+      complain("tqutil md5sum: cannot read %s", argv[i]);
       status = kNo;
       continue;
     }
@@ -41,7 +50,10 @@ int cmd_base64(int argc, char **argv) {
   const std::string_view how = argv[1];
   if (how != "encode" && how != "decode") return usage_error("base64", "needs encode or decode");
   std::string in;
-  if (!read_input("-", in)) return kNo;
+  if (!read_input("-", in)) {
+    complain("tqutil base64: cannot read standard input: %s", std::strerror(errno));
+    return kNo;
+  }
   if (how == "encode") {
     std::string out(in.size() / 3 * 4 + 5, '\0');
     const int n = tq_b64_encode(in.data(), in.size(), out.data(), out.size());
@@ -51,7 +63,7 @@ int cmd_base64(int argc, char **argv) {
   }
   const int size = tq_b64_decode(in.c_str(), nullptr, 0);
   if (size < 0) {
-    std::fprintf(stderr, "tqutil base64: not valid Base64\n");
+    complain("tqutil base64: not valid Base64");
     return kNo;
   }
   std::vector<unsigned char> out(static_cast<size_t>(size) + 1);

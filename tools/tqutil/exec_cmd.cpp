@@ -1,4 +1,5 @@
 // exec: a program run the way the platform operations run theirs (no shell, 30-second limit).
+#include <signal.h>
 #include <tq-utils.h>
 
 #include <cerrno>
@@ -14,16 +15,27 @@ namespace {
 
 constexpr int kMaxArguments = 64;
 
+// tq_exec reaps the program itself and keeps only a normal exit's status; the signal that ended
+// it comes with the SIGCHLD that the kernel sends us.
+volatile sig_atomic_t killed_by = 0;
+
+void on_child(int, siginfo_t *info, void *) {
+  if (info->si_code == CLD_KILLED || info->si_code == CLD_DUMPED) killed_by = info->si_status;
+}
+
 }  // namespace
 
 int cmd_exec(int argc, char **argv) {
-  int first = 1;
-  if (first < argc && std::strcmp(argv[first], "--") == 0) ++first;
+  const int first = 1;  // main took a leading "--" out
   if (first >= argc) return usage_error("exec", "needs -- PROG [ARGS]");
   const int count = argc - first - 1;
   if (count > kMaxArguments) return usage_error("exec", "too many arguments");
   const char *a[kMaxArguments + 1] = {};
   for (int i = 0; i < count; ++i) a[i] = argv[first + 1 + i];
+  struct sigaction sa = {};
+  sa.sa_sigaction = on_child;
+  sa.sa_flags = SA_SIGINFO | SA_RESTART | SA_NOCLDSTOP;
+  sigaction(SIGCHLD, &sa, nullptr);
   static char out[65536], err[65536];
   size_t out_len = sizeof out, err_len = sizeof err;
   int status = -1;
@@ -35,15 +47,21 @@ int cmd_exec(int argc, char **argv) {
                          a[47], a[48], a[49], a[50], a[51], a[52], a[53], a[54], a[55], a[56], a[57], a[58], a[59],
                          a[60], a[61], a[62], a[63], static_cast<const char *>(nullptr));
   if (rc != 0) {
-    const char *why = errno == ETIME ? "stopped at the 30-second limit" : std::strerror(errno);
-    std::fprintf(stderr, "tqutil exec: %s: %s\n", argv[first], why);
-    return kNo;
+    // Shell conventions: 127 not found, 126 found but not runnable, 124 stopped at the limit.
+    const int error = errno;
+    complain("tqutil exec: %s: %s", argv[first], error == ETIME ? "stopped at the 30-second limit" : std::strerror(error));
+    return error == ENOENT ? 127 : error == EACCES ? 126 : error == ETIME ? 124 : kNo;
   }
   std::fwrite(out, 1, out_len, stdout);
-  std::fwrite(err, 1, err_len, stderr);
+  std::fflush(stdout);
+  std::fwrite(err, 1, err_len, diag());
   if (status < 0) {
-    std::fprintf(stderr, "tqutil exec: %s ended by a signal\n", argv[first]);
-    return kNo;
+    if (killed_by == 0) {
+      complain("tqutil exec: %s did not exit normally", argv[first]);
+      return kNo;
+    }
+    complain("tqutil exec: %s killed by signal %d", argv[first], static_cast<int>(killed_by));
+    return 128 + killed_by;
   }
   return status;
 }

@@ -1,42 +1,61 @@
+#include <sys/stat.h>
 #include <tq-utils.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands.h"
+#include "support/sys_path.h"
 
 namespace tqutil {
 
 namespace {
 
 constexpr Command kCommands[] = {
-    {"info", "", "model and every hardware value of this board", cmd_info},
-    {"get", "NAME", "one hardware value, plain (exit 1 when absent)", cmd_get},
-    {"cable", "wan|secondwan|usbwan", "is the cable plugged in? (exit 1 when not)", cmd_cable},
-    {"port", "ROLE", "the port that plays a role (type, switch, port)", cmd_port},
+    {"info", "[--esim]", "model and every hardware value of this board", cmd_info, true,
+     [] { std::printf("  --esim  ask the local eSIM service too (it may take up to 8 s to answer)\n"); }},
+    {"get", "NAME", "one value that info shows, plain (exit 1 when absent)", cmd_get, true, get_details},
+    {"cable", "wan|secondwan|usbwan", "is the cable plugged in? (exit 1 when not)", cmd_cable, true},
+    {"port", "ROLE", "the port that plays a role (type, switch, port)", cmd_port, true},
     {"network", "reload|restart", "reload or restart the network the way this model needs", cmd_network},
-    {"usb-power-cycle", "SECONDS", "switch USB power off, wait, switch it on", cmd_usb_power_cycle},
+    {"usb-power-cycle", "SECONDS", "switch USB power off, wait, switch it on (Ctrl-C switches it back on)",
+     cmd_usb_power_cycle},
     {"switch-reset", "", "reset the Ethernet switch where the model needs it", cmd_switch_reset},
-    {"net", "status|public-ip|ip IF|gateway IF|ifstats IF|dns IF", "network status", cmd_net},
-    {"check", "ip|mask|subnet|allowip|port VALUE...", "validate values (exit 1 when one is invalid)", cmd_check},
-    {"screen", "[FILE|-]", "do JSON request parameters carry shell risk? (exit 1 when risky)", cmd_screen},
+    {"net", "status|public-ip|ip IF|gateway IF|ifstats IF|dns IF",
+     "network status (ip, ifstats: this machine's interfaces; gateway, dns: the board's files)", cmd_net, true,
+     net_details},
+    {"check", "ip|mask|subnet|allowip|port VALUE...", "validate values (exit 1 when one is invalid)", cmd_check, true},
+    {"screen", "[FILE|-]", "do JSON request parameters carry shell risk? (exit 1 when risky)", cmd_screen, true},
     {"awg", "check [--report] [FILE|-]", "cleaned AmneziaWG settings; --report: given/accepted/dropped", cmd_awg},
-    {"bus", "serve", "serve the host bus (network reload/restart) for a simulated board", cmd_bus},
-    {"err", "CODE", "the message of an error code", cmd_err},
+    {"bus", "serve", "serve the host bus (network reload/restart) for a simulated board", cmd_bus, false, nullptr,
+     true},
+    {"err", "CODE", "the message of an error code", cmd_err, true},
     {"md5sum", "FILE...", "MD5 digests of files", cmd_md5sum},
     {"sha256", "TEXT", "SHA-256 digest of a text", cmd_sha256},
     {"base64", "encode|decode", "Base64 of standard input", cmd_base64},
-    {"exec", "-- PROG [ARGS]", "run a program without a shell, 30-second limit; exits with its status", cmd_exec},
+    {"exec", "[--] PROG [ARGS]", "run a program without a shell, 30-second limit; exits with its status", cmd_exec,
+     false,
+     [] {
+       std::printf("  as a shell would: 127 not found, 126 not runnable, 128+N killed by signal N; 124 when\n"
+                   "  stopped at the limit\n");
+     },
+     false, true},
 };
 
 void print_help(FILE *out) {
   std::fprintf(out,
-               "usage: tqutil [--root DIR] COMMAND [ARGS]\n"
+               "usage: tqutil [-q] [-v] [--root DIR] COMMAND [ARGS]\n"
                "  --root DIR  simulate a board: its files under DIR (sets TQ_UTILS_ROOT), its stand-in\n"
-               "              tools in DIR/sim-bin first on PATH\n\n"
+               "              tools in DIR/sim-bin first on PATH\n"
+               "  -q          no error messages (the exit status tells)\n"
+               "  -v          let the library and the programs it runs write to standard error\n"
+               "Exit status: 0 yes/done, 1 no/absent/failed, 2 usage error. COMMAND -h shows one command;\n"
+               "--json after a query command gives its answer as JSON.\n\n"
                "commands:\n");
   for (const Command &c : kCommands) {
     char head[64];
@@ -46,6 +65,62 @@ void print_help(FILE *out) {
     else std::fprintf(out, "  %-24s ", head);
     std::fprintf(out, "%.*s\n", static_cast<int>(c.summary.size()), c.summary.data());
   }
+}
+
+void print_command_help(const Command &c) {
+  std::printf("usage: tqutil [--root DIR] %.*s %.*s%s\n  %.*s\n", static_cast<int>(c.name.size()), c.name.data(),
+              static_cast<int>(c.usage.size()), c.usage.data(), c.json ? " [--json]" : "",
+              static_cast<int>(c.summary.size()), c.summary.data());
+  if (c.json) std::printf("  --json  the answer as JSON (true/false, numbers, null for absent)\n");
+  if (c.details != nullptr) c.details();
+}
+
+// A root the library cannot use fails every board path, so it is refused here with the reason:
+// it must be a folder, and its absolute form must keep to the library's characters.
+bool set_root(const char *given) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::string root = fs::absolute(given, ec).lexically_normal().string();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  struct stat st;
+  if (ec || *given == '\0' || stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    complain("tqutil: --root: no such folder: %s", given);
+    return false;
+  }
+  if (!tq::is_usable_root(root.c_str())) {
+    complain("tqutil: --root: the library takes a root of A-Za-z0-9/._- only, not \"%s\"", root.c_str());
+    return false;
+  }
+  setenv("TQ_UTILS_ROOT", root.c_str(), 1);
+  use_board_tools(root.c_str());
+  return true;
+}
+
+// -h, --json and "--" are taken out of the command's arguments; -1 to go on, else the exit status.
+int take_common_options(const Command &c, int argc, char **argv, std::vector<char *> &kept) {
+  kept.assign(argv, argv + 1);
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg == "-h" || arg == "--help") {
+      print_command_help(c);
+      return kOk;
+    }
+    if (arg == "--json") {
+      if (!c.json) return usage_error(argv[0], "gives no JSON");
+      mode().json = true;
+      continue;
+    }
+    if (c.program_follows && arg[0] != '-') break;
+    kept.push_back(argv[i]);
+  }
+  kept.insert(kept.end(), argv + i, argv + argc);
+  kept.push_back(nullptr);
+  return -1;
 }
 
 }  // namespace
@@ -63,52 +138,51 @@ void use_board_tools(const char *root) {
 std::span<const Command> commands() { return kCommands; }
 
 int usage_error(const char *command, const char *reason) {
-  std::fprintf(stderr, "tqutil %s: %s (see tqutil --help)\n", command, reason);
+  // "check subnet" -> see tqutil check --help; an option -> see tqutil --help
+  const int word = command[0] == '-' ? 0 : static_cast<int>(std::strcspn(command, " "));
+  complain("tqutil %s: %s (see tqutil %.*s%s--help)", command, reason, word, command, word > 0 ? " " : "");
   return kUsage;
 }
 
 }  // namespace tqutil
 
 int main(int argc, char **argv) {
+  using namespace tqutil;
+  bool verbose = false;
   int i = 1;
-  while (i < argc && argv[i][0] == '-') {
+  for (; i < argc && argv[i][0] == '-'; ++i) {
     const std::string_view opt = argv[i];
     if (opt == "--help" || opt == "-h") {
-      tqutil::print_help(stdout);
-      return tqutil::kOk;
+      print_help(stdout);
+      return kOk;
     }
     if (opt == "--version") {
       std::printf("tqutil 1.0.0\n");
-      return tqutil::kOk;
+      return kOk;
     }
-    if (opt == "--root") {
-      if (i + 1 >= argc) return tqutil::usage_error("--root", "needs a folder");
-      const char *root = argv[i + 1];
-      if (root[0] != '/') return tqutil::usage_error("--root", "needs an absolute path");
-      if (!check_file_is_exist(root)) {
-        std::fprintf(stderr, "tqutil: no such folder: %s\n", root);
-        return tqutil::kUsage;
-      }
-      setenv("TQ_UTILS_ROOT", root, 1);
-      tqutil::use_board_tools(root);
-      i += 2;
-      continue;
+    if (opt == "-q") {
+      mode().quiet = true;
+    } else if (opt == "-v") {
+      verbose = true;
+    } else if (opt == "--root") {
+      if (i + 1 >= argc) return usage_error("--root", "needs a folder");
+      if (!set_root(argv[++i])) return kUsage;
+    } else {
+      return usage_error(argv[i], "unknown option");
     }
-    return tqutil::usage_error(argv[i], "unknown option");
   }
   if (i >= argc) {
-    tqutil::print_help(stderr);
-    return tqutil::kUsage;
+    if (!mode().quiet) print_help(stderr);
+    return kUsage;
   }
-  for (const tqutil::Command &c : tqutil::commands()) {
+  for (const Command &c : commands()) {
     if (c.name != argv[i]) continue;
-    if (i + 1 < argc && std::strcmp(argv[i + 1], "--help") == 0) {
-      std::printf("usage: tqutil [--root DIR] %.*s %.*s\n  %.*s\n", static_cast<int>(c.name.size()), c.name.data(),
-                  static_cast<int>(c.usage.size()), c.usage.data(), static_cast<int>(c.summary.size()),
-                  c.summary.data());
-      return tqutil::kOk;
-    }
-    return c.run(argc - i, argv + i);
+    std::vector<char *> args;
+    const int status = take_common_options(c, argc - i, argv + i, args);
+    if (status >= 0) return status;
+    if (!verbose && !c.own_stderr) hide_library_messages();
+    return c.run(static_cast<int>(args.size()) - 1, args.data());
   }
-  return tqutil::usage_error(argv[i], "unknown command");
+  complain("tqutil: unknown command %s (see tqutil --help)", argv[i]);
+  return kUsage;
 }

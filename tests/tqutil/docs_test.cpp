@@ -1,0 +1,72 @@
+// The manual page and the bash completion: they render and complete, and they know every command.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_tool.h"
+#include "support/fixture.h"
+
+namespace {
+
+using tqutil_test::run_program;
+using tqutil_test::shell_quoted;
+
+bool have(const char *program) {
+  return run_program({"/bin/sh", "-c", std::string("command -v ") + program + " >/dev/null"}).status == 0;
+}
+
+
+TEST(ManPage, RendersAndDescribesEveryCommand) {
+  if (!have("man")) GTEST_SKIP() << "man is not installed";
+  const std::string page = std::string(TQ_SOURCE_DIR) + "/docs/tqutil.1";
+  const auto r = run_program(
+      {"/bin/sh", "-c", "MANWIDTH=80 MAN_KEEP_FORMATTING= man --warnings -l -P cat " + shell_quoted(page)});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "") << "roff warnings";
+  EXPECT_EQ(r.out.rfind("TQUTIL(1)", 0), 0U) << r.out.substr(0, 200);
+  const std::vector<std::string> commands = tqutil_test::listed_commands();
+  ASSERT_FALSE(commands.empty());
+  for (const std::string &name : commands) {
+    const bool with_args = r.out.find("\n       " + name + " ") != std::string::npos;
+    EXPECT_TRUE(with_args || r.out.find("\n       " + name + "\n") != std::string::npos) << name << " has no entry";
+  }
+}
+
+TEST(BashCompletion, CompletesFromTheToolsOwnHelp) {
+  if (!have("bash")) GTEST_SKIP() << "bash is not installed";
+  const tqtest::Board scratch;
+  const std::string bin = tqutil_test::tqutil_launcher_in(scratch);
+  scratch.mkdir("/board/sys/class/net/wan0");
+  const std::string board = scratch.path("/board");
+  const struct {
+    std::string line;  // the words typed so far; the last one is being completed
+    std::set<std::string> offered;
+  } cases[] = {
+      {"tqutil ca", {"cable"}},
+      {"tqutil -q us", {"usb-power-cycle"}},
+      {"tqutil --ro", {"--root"}},
+      {"tqutil cable ''", {"wan", "secondwan", "usbwan"}},
+      {"tqutil get flash_s", {"flash_size", "flash_size_kib"}},
+      {"tqutil get capabilities.te", {"capabilities.temperature"}},
+      {"tqutil info --", {"--help", "--json", "--esim"}},
+      {"tqutil md5sum --", {"--help"}},
+      {"tqutil --root " + board + " net ip ''", {"wan0"}},
+  };
+  for (const auto &c : cases) {
+    const std::string script = "PATH=" + shell_quoted(bin) + ":\"$PATH\"; . " +
+                               shell_quoted(std::string(TQ_SOURCE_DIR) + "/tools/tqutil/completion.bash") +
+                               "; COMP_WORDS=(" + c.line + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _tqutil; " +
+                               "printf '%s\\n' \"${COMPREPLY[@]}\"";
+    const auto r = run_program({"/bin/bash", "-c", script});
+    std::set<std::string> offered;
+    std::istringstream words(r.out);
+    for (std::string w; std::getline(words, w);)
+      if (!w.empty()) offered.insert(w);
+    EXPECT_EQ(offered, c.offered) << c.line << ": " << r.err;
+  }
+}
+
+}  // namespace

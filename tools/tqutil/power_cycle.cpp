@@ -1,0 +1,183 @@
+// usb-power-cycle: the library switches USB power off, waits and switches it on; this command makes
+// sure an interrupted wait never leaves the power off.
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <tq-utils.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "commands.h"
+
+namespace tqutil {
+
+namespace {
+
+int wake_pipe[2] = {-1, -1};
+
+// A byte per event: the signal's number, or 0 for a child that ended.
+void on_signal(int sig) {
+  const int saved = errno;
+  const char byte = static_cast<char>(sig == SIGCHLD ? 0 : sig);
+  (void)!write(wake_pipe[1], &byte, 1);
+  errno = saved;
+}
+
+void catch_signals() {
+  struct sigaction sa = {};
+  sa.sa_handler = on_signal;
+  sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaction(sig, &sa, nullptr);
+}
+
+// In a child: default signals, out of the terminal's process group (Ctrl-C is the parent's to handle).
+void become_worker() {
+  struct sigaction sa = {};
+  sa.sa_handler = SIG_DFL;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaction(sig, &sa, nullptr);
+  close(wake_pipe[0]);
+  close(wake_pipe[1]);
+  setpgid(0, 0);
+}
+
+// No program can start in the calling process from here on: the library's switching commands fail
+// before they run. Only this program's own native calls pass the filter, so it needs no arch check.
+bool forbid_programs() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_execve, 2, 0),
+#ifdef __NR_execveat
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_execveat, 1, 0),
+#else
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_execve, 1, 0),
+#endif
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+  };
+  sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+int wait_for(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+enum class Able { kYes, kNo, kUnknown };
+
+// The library decides in a child that cannot run its switching commands, so the answer comes
+// before anything is switched.
+Able can_power_cycle() {
+  const pid_t pid = fork();
+  if (pid < 0) return Able::kUnknown;
+  if (pid == 0) {
+    become_worker();
+    if (!forbid_programs()) _exit(3);
+    _exit(platform_downup_usb_power(0, 0) == 0 ? 0 : 1);
+  }
+  const int status = wait_for(pid);
+  return status == 0 ? Able::kYes : status == 1 ? Able::kNo : Able::kUnknown;
+}
+
+// The last stop signal that came since the previous call, or 0.
+int take_stop_signal() {
+  int sig = 0;
+  char events[16];
+  for (ssize_t n; (n = read(wake_pipe[0], events, sizeof events)) > 0;)
+    for (ssize_t i = 0; i < n; ++i)
+      if (events[i] != 0) sig = events[i];
+  return sig;
+}
+
+long long now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+int cmd_usb_power_cycle(int argc, char **argv) {
+  char *end = nullptr;
+  errno = 0;
+  const unsigned long parsed = argc == 2 && argv[1][0] >= '0' && argv[1][0] <= '9' ? std::strtoul(argv[1], &end, 10) : 0;
+  if (end == nullptr || *end != '\0' || errno != 0 || parsed > 3600)
+    return usage_error("usb-power-cycle", "needs SECONDS (0-3600)");
+  const auto seconds = static_cast<unsigned>(parsed);
+  if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    complain("tqutil usb-power-cycle: %s", std::strerror(errno));
+    return kNo;
+  }
+  catch_signals();
+  const Able able = can_power_cycle();
+  if (able == Able::kNo) {
+    complain("tqutil usb-power-cycle: this board cannot power-cycle its USB port; nothing was switched");
+    return kNo;
+  }
+  if (const int sig = take_stop_signal()) return 128 + sig;  // stopped before anything was switched
+  if (able == Able::kYes) std::printf("switching USB power off for %u s\n", seconds);
+  std::fflush(stdout);
+
+  const pid_t worker = fork();
+  if (worker < 0) {
+    complain("tqutil usb-power-cycle: %s", std::strerror(errno));
+    return kNo;
+  }
+  if (worker == 0) {
+    become_worker();
+    _exit(platform_downup_usb_power(0, seconds) == 0 ? 0 : 1);
+  }
+  setpgid(worker, worker);
+  const bool countdown = !mode().quiet && isatty(fileno(diag()));
+  const long long until = now_ms() + static_cast<long long>(seconds) * 1000;
+  int stop_signal = 0, status = -1;
+  for (bool running = true; running && stop_signal == 0;) {
+    const long long left = until - now_ms();
+    if (countdown && left > 0) std::fprintf(diag(), "\rUSB power is off; on again in %lld s ", (left + 999) / 1000);
+    pollfd p{wake_pipe[0], POLLIN, 0};
+    poll(&p, 1, left > 0 ? static_cast<int>((left - 1) % 1000 + 1) : 1000);
+    if (const int sig = take_stop_signal()) stop_signal = sig;
+    int ws = 0;
+    if (waitpid(worker, &ws, WNOHANG) == worker) {
+      running = false;
+      status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+    } else if (stop_signal != 0) {
+      // Off, or about to be: stop the wait and switch it on now (a cycle without a pause ends on).
+      kill(-worker, SIGKILL);
+      wait_for(worker);
+      platform_downup_usb_power(0, 0);
+    }
+  }
+  if (countdown) std::fprintf(diag(), "\r\033[K");
+  if (stop_signal != 0) {
+    complain("tqutil usb-power-cycle: stopped by signal %d; USB power is on", stop_signal);
+    return 128 + stop_signal;
+  }
+  if (status < 0) {  // the worker was killed from outside, perhaps with the power off
+    platform_downup_usb_power(0, 0);
+    complain("tqutil usb-power-cycle: the cycle was cut short; USB power is on");
+    return kNo;
+  }
+  if (status != 0) {
+    complain("tqutil usb-power-cycle: this board cannot power-cycle its USB port");
+    return kNo;
+  }
+  std::printf("USB power cycled\n");
+  return kOk;
+}
+
+}  // namespace tqutil
