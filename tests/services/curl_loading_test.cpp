@@ -22,6 +22,26 @@
 
 namespace {
 
+// Runs the probe program: 0 when it downloaded, 1 when tq_curl failed, anything else when it did
+// not run to the end.
+int run_probe(const std::string &url, const std::string &out) {
+  const std::string command = std::string(TQ_PROBE_EMULATOR) + " " + TQ_DOWNLOAD_PROBE + " '" + url + "' '" + out + "'";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CurlLoading, AProgramThatLinksOnlyTheLibraryDownloads) {
+  TQ_NEED_NETNS();
+  tqtest::in_netns([] {
+    const tqtest::Board board;
+    tqtest::HttpResponder server([](const std::string &) { return tqtest::HttpReply::page(200, "fetched\n"); });
+    EXPECT_EQ(run_probe(server.url("/"), board.path("/out")), 0);
+    EXPECT_EQ(board.read("/out"), "fetched\n");
+  });
+}
+
+#if TQ_CURL_DLOPEN
+
 // The shared libraries an ELF file names as NEEDED, as readelf lists them.
 std::vector<std::string> needed_libraries(const std::string &file) {
   const std::string command = std::string(TQ_READELF) + " -d '" + file + "'";
@@ -39,33 +59,14 @@ std::vector<std::string> needed_libraries(const std::string &file) {
   return names;
 }
 
-// Runs the probe program: 0 when it downloaded, 1 when tq_curl failed, anything else when it did
-// not run to the end.
-int run_probe(const std::string &url, const std::string &out) {
-  const std::string command = std::string(TQ_PROBE_EMULATOR) + " " + TQ_DOWNLOAD_PROBE + " '" + url + "' '" + out + "'";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TEST(CurlLoading, AProgramThatLinksOnlyTheLibraryDownloads) {
-#if TQ_CURL_DLOPEN
+TEST(CurlLoading, NeitherTheLibraryNorAProgramLinkingItNeedsLibcurl) {
   for (const char *file : {TQ_SHARED_LIBRARY, TQ_DOWNLOAD_PROBE}) {
     const std::vector<std::string> needed = needed_libraries(file);
     EXPECT_FALSE(needed.empty()) << "readelf listed nothing for " << file;
     for (const std::string &name : needed)
       EXPECT_EQ(name.find("libcurl"), std::string::npos) << file << " needs " << name;
   }
-#endif
-  TQ_NEED_NETNS();
-  tqtest::in_netns([] {
-    const tqtest::Board board;
-    tqtest::HttpResponder server([](const std::string &) { return tqtest::HttpReply::page(200, "fetched\n"); });
-    EXPECT_EQ(run_probe(server.url("/"), board.path("/out")), 0);
-    EXPECT_EQ(board.read("/out"), "fetched\n");
-  });
 }
-
-#if TQ_CURL_DLOPEN
 
 TEST(CurlLoading, AMissingLibraryOrEntryPointGivesNoTable) {
   tq::CurlApi api{};
