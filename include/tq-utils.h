@@ -290,7 +290,8 @@ int tq_ubus_par_call(const char *path, const char *method, const char *json, int
 /* ---- end services: bus ---- */
 
 /* ---- services: HTTP download ---------------------------------------------------------- */
-/* 0 when the transfer completed (whatever the HTTP status); timeout_ms 0 means no limit. */
+/* 0 when the transfer completed (whatever the HTTP status); -1 also when libcurl is not installed.
+   http and https only, at most 10 redirects; timeout_ms 0 or below: no limit, but 5 s to connect. */
 int tq_curl(const char *url, int timeout_ms, const char *path) TQ_NOEXCEPT;
 /* ---- end services: HTTP ---- */
 

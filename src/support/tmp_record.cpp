@@ -17,8 +17,10 @@ int open_tmp_record(const char *path) noexcept {
   UniqueFd fd(::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat st {};
   if (!fd || fstat(fd.get(), &st) != 0) return -1;
-  // Anyone else's file, or one they may write, could hold whatever they want us to believe.
-  if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return -1;
+  // Anyone else's file, or one they may write, could hold whatever they want us to believe; a
+  // second name is a hard link someone made to one of our other files.
+  if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_nlink != 1)
+    return -1;
   return fd.release();
 }
 

@@ -7,7 +7,8 @@
 namespace tq {
 
 // Opens the record for reading (a descriptor the caller closes) only when it is a regular file
-// owned by this process's user that neither group nor others may write; -1 (absent) otherwise.
+// owned by this process's user, with one name, that neither group nor others may write; -1
+// (absent) otherwise.
 // A link at the path is never followed and a FIFO never blocks.
 int open_tmp_record(const char *path) noexcept;
 

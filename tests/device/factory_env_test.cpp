@@ -122,6 +122,11 @@ TEST(ReadTqPartner, PlantedCacheEntriesCountAsAbsent) {
          ASSERT_EQ(symlink(b.path("/secret").c_str(), cache.c_str()), 0);
        },
        true},
+      {"hard link to a root-only file",
+       [](const tqtest::Board &b, const std::string &cache) {
+         ASSERT_EQ(link(b.path("/secret").c_str(), cache.c_str()), 0) << std::strerror(errno);
+       },
+       true},
       {"dangling link",
        [](const tqtest::Board &b, const std::string &cache) {
          ASSERT_EQ(symlink(b.path("/made-by-root").c_str(), cache.c_str()), 0);
