@@ -71,7 +71,9 @@ int read_tq_env(const char *name, char *buf, int size) TQ_NOEXCEPT;
  * read_tq_partner: the partner code of the factory environment.
  * Answered from the cache /tmp/tq_partner when it holds a line, else from read_tq_env("partner"),
  * which is then written to the cache (whole, whatever size the caller gave) for the rest of the
- * boot. Returns 0 for a non-empty code, else -1.
+ * boot. The cache counts only when it is a regular file owned by the process's user, with one name,
+ * writable by no one else; anything else there is absent, and the cache is rewritten through a new
+ * file renamed into place, never through what was there. Returns 0 for a non-empty code, else -1.
  */
 int read_tq_partner(char *buf, int size) TQ_NOEXCEPT;
 

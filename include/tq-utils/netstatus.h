@@ -23,10 +23,10 @@ int get_net_status(void) TQ_NOEXCEPT;
 /**
  * get_public_ip: the public IPv4 address, as an echo service sees it.
  * When get_net_status answers 1, asks the echo services the library was built with, in order, one
- * second each (HTTP or HTTPS only, a few redirects, no more than a short reply kept), and writes
- * the first line of the first usable reply; that line is also recorded in /tmp/pub_ip (written
- * through a new file renamed into place). buf must hold "" on entry and keeps its contents when no
- * service answers.
+ * second each (http or https only, at most 10 redirects), keeping at most the first line of a
+ * reply (31 bytes; the transfer stops there), and writes the first usable line. The last reply's
+ * kept bytes are also recorded in /tmp/pub_ip, written through a new file renamed into place. buf
+ * must hold "" on entry and keeps its contents when no service answers.
  */
 void get_public_ip(char *buf, size_t size) TQ_NOEXCEPT;
 

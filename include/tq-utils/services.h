@@ -34,7 +34,8 @@ int tq_ubus_par_call(const char *path, const char *method, const char *json, int
  * negative value) means no limit for the transfer but 5 seconds to connect. path is created or
  * truncated and receives the body whatever the HTTP status. Returns 0 when the transfer
  * completed and the file was written and closed cleanly, else -1 (the file may then hold part of
- * the body). libcurl is loaded on the first call; without it every call returns -1.
+ * the body). libcurl (libcurl.so.4) is loaded on the first call; without it every call
+ * returns -1 and path is not touched.
  */
 int tq_curl(const char *url, int timeout_ms, const char *path) TQ_NOEXCEPT;
 

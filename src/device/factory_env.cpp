@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "device/hardware.h"
+#include "foundation/files.h"
 #include "support/handles.h"
 #include "support/sys_path.h"
+#include "support/tmp_record.h"
 
 namespace {
 
@@ -23,6 +25,15 @@ bool valid_env_name(const char *name) {
     if (!ok) return false;
   }
   return true;
+}
+
+// The cache as a stream, or nullptr when it is absent or not one we wrote.
+FILE *open_cache(const char *path) noexcept {
+  tq::UniqueFd fd(tq::open_tmp_record(path));
+  if (!fd) return nullptr;
+  FILE *f = fdopen(fd.get(), "r");
+  if (f != nullptr) fd.release();
+  return f;
 }
 
 }  // namespace
@@ -45,13 +56,15 @@ extern "C" int read_tq_partner(char *buf, int size) noexcept {
   buf[0] = '\0';
   const tq::SysPath cache("/tmp/tq_partner");
   if (!cache.ok()) return -1;
-  if (access(cache, F_OK) == 0) {
-    read_file_oneline(cache, buf, size);
+  if (tq::UniqueFile f(open_cache(cache)); f) {
+    if (std::fgets(buf, size, f.get()) != nullptr) strip_trailing_newline(buf);
   } else {
     char partner[kPartnerCacheSize] = {};
     read_tq_env("partner", partner, sizeof partner);
     // An empty answer is cached too: the environment is asked once per boot.
-    if (const tq::UniqueFile f(std::fopen(cache, "we")); f) std::fprintf(f.get(), "%s\n", partner);
+    char line[kPartnerCacheSize + 1];
+    const int len = std::snprintf(line, sizeof line, "%s\n", partner);
+    tq::write_tmp_record(cache, line, static_cast<std::size_t>(len));
     std::snprintf(buf, static_cast<std::size_t>(size), "%s", partner);
   }
   return buf[0] != '\0' ? 0 : -1;

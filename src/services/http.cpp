@@ -1,60 +1,65 @@
 #include "services/http.h"
 
-#include <curl/curl.h>
 #include <tq-utils.h>
 
 #include <cstdio>
-#include <memory>
+#include <type_traits>
 
 #include "support/handles.h"
 
+namespace tq {
+
 namespace {
 
-// libcurl's global state for the length of one call.
-class CurlGlobal {
- public:
-  CurlGlobal() noexcept : ok_(curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK) {}
-  ~CurlGlobal() {
-    if (ok_) curl_global_cleanup();
-  }
-  CurlGlobal(const CurlGlobal &) = delete;
-  CurlGlobal &operator=(const CurlGlobal &) = delete;
-
- private:
-  bool ok_;
-};
-
-struct EasyCleanup {
-  void operator()(CURL *handle) const noexcept { curl_easy_cleanup(handle); }
-};
-using UniqueEasy = std::unique_ptr<CURL, EasyCleanup>;
+constexpr const char *kWebProtocols = "http,https";
+constexpr long kMaxRedirects = 10;
+constexpr long kConnectLimitMs = 5000;
 
 }  // namespace
 
-size_t curl_write_to_file(void *data, size_t size, size_t count, void *stream) noexcept {
+HttpTransfer::HttpTransfer() noexcept : api_(curl_api()) {
+  if (api_ == nullptr) return;
+  global_ = api_->global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+  if (global_) easy_ = api_->easy_init();
+}
+
+HttpTransfer::~HttpTransfer() {
+  if (easy_ != nullptr) api_->easy_cleanup(easy_);
+  if (global_) api_->global_cleanup();
+}
+
+int HttpTransfer::run(const char *url, int timeout_ms, HttpSink sink, void *context) noexcept {
+  if (easy_ == nullptr || url == nullptr) return -1;
+  const auto set = [this](CURLoption option, auto value) noexcept {
+    // libcurl's setter is variadic: it must get exactly a long or a pointer.
+    static_assert(std::is_same_v<decltype(value), long> || std::is_pointer_v<decltype(value)>);
+    return api_->easy_setopt(easy_, option, value) == CURLE_OK;
+  };
+  // libcurl refuses a negative limit, which would leave even connecting unbounded.
+  const long limit = timeout_ms > 0 ? timeout_ms : 0;
+  const bool ready = set(CURLOPT_URL, url) && set(CURLOPT_PROTOCOLS_STR, kWebProtocols) &&
+                     set(CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols) && set(CURLOPT_FOLLOWLOCATION, 1L) &&
+                     set(CURLOPT_MAXREDIRS, kMaxRedirects) && set(CURLOPT_SSL_VERIFYPEER, 1L) &&
+                     set(CURLOPT_SSL_VERIFYHOST, 2L) && set(CURLOPT_TIMEOUT_MS, limit) &&
+                     (limit != 0 || set(CURLOPT_CONNECTTIMEOUT_MS, kConnectLimitMs)) &&
+                     set(CURLOPT_WRITEFUNCTION, sink) && set(CURLOPT_WRITEDATA, context);
+  return ready && api_->easy_perform(easy_) == CURLE_OK ? 0 : -1;
+}
+
+}  // namespace tq
+
+size_t curl_write_to_file(char *data, size_t size, size_t count, void *stream) noexcept {
   return std::fwrite(data, size, count, static_cast<FILE *>(stream));
 }
 
 extern "C" int tq_curl(const char *url, int timeout_ms, const char *path) noexcept {
   if (url == nullptr || path == nullptr) return -1;
-  const CurlGlobal global;
-  const UniqueEasy easy(curl_easy_init());
-  if (!easy) return -1;
-  tq::UniqueFile out(std::fopen(path, "w"));
+  tq::HttpTransfer transfer;
+  if (!transfer.ready()) return -1;
+  tq::UniqueFile out(std::fopen(path, "we"));
   if (!out) return -1;
-
-  CURL *h = easy.get();
-  curl_easy_setopt(h, CURLOPT_URL, url);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_ms));
-  if (timeout_ms == 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, curl_write_to_file);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, out.get());
-  const CURLcode rc = curl_easy_perform(h);
-
+  const int rc = transfer.run(url, timeout_ms, curl_write_to_file, out.get());
   // stdio holds back the last block until close, so a full disk shows up only there.
   const bool written = std::fclose(out.release()) == 0;
-  return rc == CURLE_OK && written ? 0 : -1;
+  return rc == 0 && written ? 0 : -1;
 }

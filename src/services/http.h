@@ -1,7 +1,42 @@
-// The HTTP download's write handler, given to libcurl by tq_curl.
+// The HTTP download shared by tq_curl and the public-address lookup.
 #pragma once
+
+#include <curl/curl.h>
 
 #include <cstddef>
 
-// Returns the number of items written; a short count makes libcurl end the transfer with an error.
-size_t curl_write_to_file(void *data, size_t size, size_t count, void *stream) noexcept;
+#include "services/curl_api.h"
+
+// tq_curl's write handler: writes to the FILE * in `stream` and returns the number of items
+// written; a short count makes libcurl end the transfer with an error.
+size_t curl_write_to_file(char *data, size_t size, size_t count, void *stream) noexcept;
+
+namespace tq {
+
+// libcurl's write callback: takes a piece of the body, returns the bytes taken; fewer ends the
+// transfer as failed.
+using HttpSink = size_t (*)(char *data, size_t size, size_t count, void *context) noexcept;
+
+// One download with the library's rules: http and https only (redirects too), at most 10
+// redirects, the server's certificate and host name verified. Holds libcurl's global state and an
+// easy handle for its lifetime.
+class HttpTransfer {
+ public:
+  HttpTransfer() noexcept;
+  ~HttpTransfer();
+  HttpTransfer(const HttpTransfer &) = delete;
+  HttpTransfer &operator=(const HttpTransfer &) = delete;
+
+  // False when libcurl is missing or could not be set up; run() then fails too.
+  bool ready() const noexcept { return easy_ != nullptr; }
+  // Downloads `url` into `sink` within `timeout_ms` for the whole transfer; 0 or less sets no such
+  // limit but gives up connecting after 5 seconds. 0 when libcurl reports the transfer done.
+  int run(const char *url, int timeout_ms, HttpSink sink, void *context) noexcept;
+
+ private:
+  const CurlApi *api_;
+  bool global_ = false;
+  CURL *easy_ = nullptr;
+};
+
+}  // namespace tq

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tq-utils.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,6 +106,89 @@ TEST(ReadTqPartner, AnUnwritableCacheIsSkipped) {
   EXPECT_EQ(read_tq_partner(buf, sizeof buf), 0);
   EXPECT_STREQ(buf, "kestrel");
   EXPECT_FALSE(std::filesystem::exists(board.path("/tmp/tq_partner")));
+}
+
+// What another local user may leave at /tmp/tq_partner (the folder is everyone's): none of it is
+// believed, none of it makes root read or write through it, and the call never blocks.
+TEST(ReadTqPartner, PlantedCacheEntriesCountAsAbsent) {
+  struct Case {
+    const char *what;
+    std::function<void(const tqtest::Board &, const std::string &cache)> plant;
+    bool cache_rewritten;
+  };
+  const std::vector<Case> cases = {
+      {"link to a root-only file",
+       [](const tqtest::Board &b, const std::string &cache) {
+         ASSERT_EQ(symlink(b.path("/secret").c_str(), cache.c_str()), 0);
+       },
+       true},
+      {"hard link to a root-only file",
+       [](const tqtest::Board &b, const std::string &cache) {
+         ASSERT_EQ(link(b.path("/secret").c_str(), cache.c_str()), 0) << std::strerror(errno);
+       },
+       true},
+      {"dangling link",
+       [](const tqtest::Board &b, const std::string &cache) {
+         ASSERT_EQ(symlink(b.path("/made-by-root").c_str(), cache.c_str()), 0);
+       },
+       true},
+      {"link planted while the environment is read",
+       [](const tqtest::Board &b, const std::string &cache) {
+         b.tool("fw_printenv", "ln -s '" + b.path("/secret") + "' '" + cache + "'; echo partner=kestrel");
+       },
+       true},
+      {"FIFO", [](const tqtest::Board &, const std::string &cache) { ASSERT_EQ(mkfifo(cache.c_str(), 0666), 0); },
+       true},
+      {"another user's file",
+       [](const tqtest::Board &b, const std::string &cache) {
+         if (geteuid() != 0) return;  // only root gives a file away; the case is then the plain miss
+         b.write("/tmp/tq_partner", "forged\n");
+         ASSERT_EQ(chown(cache.c_str(), 65534, 65534), 0) << std::strerror(errno);
+       },
+       true},
+      {"a file anyone may write",
+       [](const tqtest::Board &b, const std::string &cache) {
+         b.write("/tmp/tq_partner", "forged\n");
+         ASSERT_EQ(chmod(cache.c_str(), 0666), 0);
+       },
+       true},
+      {"a file its group may write",
+       [](const tqtest::Board &b, const std::string &cache) {
+         b.write("/tmp/tq_partner", "forged\n");
+         ASSERT_EQ(chmod(cache.c_str(), 0664), 0);
+       },
+       true},
+      {"folder", [](const tqtest::Board &b, const std::string &) { b.mkdir("/tmp/tq_partner"); }, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    tqtest::in_child([&] {
+      alarm(10);  // a call that blocks fails the case instead of the whole run
+      const tqtest::Board board;
+      env_board(board);
+      board.mkdir("/tmp");
+      board.write("/secret", "root-only\n", 0600);
+      const std::string cache = board.path("/tmp/tq_partner");
+      c.plant(board, cache);
+      if (testing::Test::HasFatalFailure()) return;
+      const tqtest::UseBoard use(board);
+      char buf[32] = {};
+      EXPECT_EQ(read_tq_partner(buf, sizeof buf), 0);
+      EXPECT_STREQ(buf, "kestrel");
+      EXPECT_EQ(board.calls("fw_printenv").size(), 1U);
+      EXPECT_EQ(board.read("/secret"), "root-only\n");
+      EXPECT_FALSE(std::filesystem::exists(board.path("/made-by-root")));
+      struct stat st {};
+      ASSERT_EQ(lstat(cache.c_str(), &st), 0);
+      if (!c.cache_rewritten) return;
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(st.st_uid, geteuid());
+      EXPECT_EQ(st.st_mode & 07777, 0644U);
+      EXPECT_EQ(board.read("/tmp/tq_partner"), "kestrel\n");
+      EXPECT_EQ(read_tq_partner(buf, sizeof buf), 0);  // and now it is ours, and believed
+      EXPECT_EQ(board.calls("fw_printenv").size(), 1U);
+    });
+  }
 }
 
 }  // namespace

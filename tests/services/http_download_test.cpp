@@ -2,6 +2,7 @@
 #include <tq-utils.h>
 
 #include <chrono>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -60,17 +61,79 @@ TEST(HttpDownload, ServerThatDoesNotAnswerInTimeGivesFailureAndAnEmptyFile) {
   });
 }
 
-TEST(HttpDownload, WithoutALimitConnectingStillGivesUpAfterFiveSeconds) {
+TEST(HttpDownload, WithoutALimitOrWithANegativeOneConnectingStillGivesUpAfterFiveSeconds) {
   TQ_NEED_NETNS();
   tqtest::in_netns([] {
     const tqtest::Board board;
     const tqtest::SilentListener silent("127.0.0.1", 0);
     const std::string url = "http://127.0.0.1:" + std::to_string(silent.port()) + "/";
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(tq_curl(url.c_str(), 0, board.path("/out").c_str()), -1);
-    const double took = seconds_since(start);
-    EXPECT_GT(took, 4.5);
-    EXPECT_LT(took, 8.0);
+    for (const int limit : {0, -1}) {
+      SCOPED_TRACE(limit);
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(tq_curl(url.c_str(), limit, board.path("/out").c_str()), -1);
+      const double took = seconds_since(start);
+      EXPECT_GT(took, 4.5);
+      EXPECT_LT(took, 8.0);
+    }
+    // A negative limit is no limit at all on the transfer itself.
+    HttpResponder server([](const std::string &) { return HttpReply::page(200, "body\n"); });
+    for (const int limit : {-1, INT_MIN}) {
+      EXPECT_EQ(tq_curl(server.url("/").c_str(), limit, board.path("/out").c_str()), 0) << limit;
+      EXPECT_EQ(board.read("/out"), "body\n");
+    }
+  });
+}
+
+TEST(HttpDownload, OnlyHttpAndHttpsAreSpokenAlsoAfterARedirect) {
+  TQ_NEED_NETNS();
+  tqtest::in_netns([] {
+    const tqtest::Board board;
+    board.write("/root-only", "secret\n", 0600);
+    const std::string secret_url = "file://" + board.path("/root-only");
+    HttpResponder server([&](const std::string &target) {
+      if (target == "/to-file") return HttpReply::redirect(secret_url);
+      if (target == "/to-ftp") return HttpReply::redirect("ftp://127.0.0.1:21/");
+      return HttpReply::page(200, "web\n");
+    });
+    const std::string host = "127.0.0.1:" + std::to_string(server.port());
+    struct Case {
+      std::string url;
+      int result;
+      std::string saved;
+    };
+    const std::vector<Case> cases = {
+        {secret_url, -1, ""},
+        {"FILE://" + board.path("/root-only"), -1, ""},
+        {server.url("/to-file"), -1, ""},
+        {server.url("/to-ftp"), -1, ""},
+        {host + "/plain", 0, "web\n"},  // no scheme: libcurl takes it as http
+    };
+    for (const Case &c : cases) {
+      EXPECT_EQ(tq_curl(c.url.c_str(), 2000, board.path("/out").c_str()), c.result) << c.url;
+      EXPECT_EQ(board.read("/out"), c.saved) << c.url;
+    }
+    EXPECT_EQ(server.requests(), (std::vector<std::string>{"/to-file", "/to-ftp", "/plain"}));
+  });
+}
+
+TEST(HttpDownload, AtMostTenRedirectsAreFollowed) {
+  TQ_NEED_NETNS();
+  tqtest::in_netns([] {
+    const tqtest::Board board;
+    // /hop/N redirects N more times before the body; /loop redirects to itself.
+    HttpResponder server([](const std::string &target) {
+      if (target == "/loop") return HttpReply::redirect("/loop");
+      const int left = std::stoi(target.substr(std::string("/hop/").size()));
+      return left == 0 ? HttpReply::page(200, "landed\n") : HttpReply::redirect("/hop/" + std::to_string(left - 1));
+    });
+    const std::string out = board.path("/out");
+    EXPECT_EQ(tq_curl(server.url("/hop/10").c_str(), 2000, out.c_str()), 0);
+    EXPECT_EQ(board.read("/out"), "landed\n");
+    EXPECT_EQ(server.requests().size(), 11U);
+    EXPECT_EQ(tq_curl(server.url("/hop/11").c_str(), 2000, out.c_str()), -1);
+    EXPECT_EQ(server.requests().size(), 22U);
+    EXPECT_EQ(tq_curl(server.url("/loop").c_str(), 2000, out.c_str()), -1);
+    EXPECT_EQ(server.requests().size(), 33U);
   });
 }
 

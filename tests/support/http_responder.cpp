@@ -229,11 +229,19 @@ void HttpResponder::answer(int fd) {
     return;
   }
   std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n" +
-                    "Content-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
-                    std::to_string(reply.body.size()) + "\r\n";
+                    "Content-Type: text/plain\r\nConnection: close\r\n";
+  if (!reply.endless) out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
   if (!reply.location.empty()) out += "Location: " + reply.location + "\r\n";
   out += "\r\n" + reply.body;
-  if (conn.write_all(out) && ssl) SSL_shutdown(ssl.get());
+  if (!conn.write_all(out)) return;
+  if (reply.endless) {
+    const std::string filler(65536, 'x');
+    pollfd stop{stop_read_.get(), POLLIN, 0};
+    while (poll(&stop, 1, 0) == 0 && conn.write_all(filler)) {
+    }
+    return;
+  }
+  if (ssl) SSL_shutdown(ssl.get());
 }
 
 }  // namespace tqtest

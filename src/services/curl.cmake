@@ -1,0 +1,30 @@
+# libcurl is loaded on the first download by default (dlopen of its soname), so programs that never
+# download neither load it nor its dependency tree at start. OFF links it as a dependency; a static
+# libcurl (the mips test leg builds one) can only be linked.
+find_package(CURL REQUIRED)
+get_target_property(tq_curl_type CURL::libcurl TYPE)
+get_target_property(tq_curl_location CURL::libcurl LOCATION)
+set(tq_curl_static OFF)
+if(tq_curl_type STREQUAL "STATIC_LIBRARY" OR tq_curl_location MATCHES "\\.a$")
+  set(tq_curl_static ON)
+endif()
+if(tq_curl_static)
+  option(TQ_CURL_DLOPEN "Load libcurl.so.4 on the first download instead of linking it" OFF)
+else()
+  option(TQ_CURL_DLOPEN "Load libcurl.so.4 on the first download instead of linking it" ON)
+endif()
+if(TQ_CURL_DLOPEN AND tq_curl_static)
+  message(FATAL_ERROR "TQ_CURL_DLOPEN needs a shared libcurl, found ${tq_curl_location}")
+endif()
+
+if(TQ_CURL_DLOPEN)
+  # Its headers for the types and option numbers only.
+  target_include_directories(tq-utils PRIVATE $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_link_libraries(tq-utils PRIVATE ${CMAKE_DL_LIBS})
+  target_compile_definitions(tq-utils PUBLIC TQ_CURL_DLOPEN=1)
+  message(STATUS "libcurl: loaded on the first download")
+else()
+  target_link_libraries(tq-utils PRIVATE CURL::libcurl)
+  target_compile_definitions(tq-utils PUBLIC TQ_CURL_DLOPEN=0)
+  message(STATUS "libcurl: linked")
+endif()

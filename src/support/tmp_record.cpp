@@ -1,0 +1,48 @@
+#include "support/tmp_record.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "support/handles.h"
+
+namespace tq {
+
+int open_tmp_record(const char *path) noexcept {
+  if (path == nullptr || path[0] == '\0') return -1;
+  UniqueFd fd(::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || fstat(fd.get(), &st) != 0) return -1;
+  // Anyone else's file, or one they may write, could hold whatever they want us to believe; a
+  // second name is a hard link someone made to one of our other files.
+  if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_nlink != 1)
+    return -1;
+  return fd.release();
+}
+
+bool write_tmp_record(const char *path, const char *data, size_t len) noexcept {
+  if (path == nullptr || path[0] == '\0') return false;
+  char temp[4096];
+  const int n = std::snprintf(temp, sizeof temp, "%s.XXXXXX", path);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof temp) return false;
+  // mkostemp creates with O_EXCL: a name someone planted first is never opened.
+  UniqueFd out(mkostemp(temp, O_CLOEXEC));
+  if (!out) return false;
+  bool ok = fchmod(out.get(), 0644) == 0;
+  for (size_t done = 0; ok && done < len;) {
+    const ssize_t w = ::write(out.get(), data + done, len - done);
+    if (w < 0 && errno == EINTR) continue;
+    ok = w > 0;
+    if (ok) done += static_cast<size_t>(w);
+  }
+  ok = ::close(out.release()) == 0 && ok;
+  if (ok && std::rename(temp, path) == 0) return true;
+  unlink(temp);
+  return false;
+}
+
+}  // namespace tq

@@ -1,0 +1,8 @@
+/* Downloads argv[1] into argv[2] through the shipped library, in a process that does not link
+   libcurl itself: exit status 0 when tq_curl succeeds, 1 when it fails. */
+#include <tq-utils.h>
+
+int main(int argc, char **argv) {
+  if (argc != 3) return 2;
+  return tq_curl(argv[1], 2000, argv[2]) == 0 ? 0 : 1;
+}
