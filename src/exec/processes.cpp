@@ -66,6 +66,7 @@ extern "C" long tq_uptime(void) noexcept {
   char *end = nullptr;
   errno = 0;
   const long seconds = std::strtol(line, &end, 10);
-  if (end == line || errno == ERANGE) return -1;
+  // Time since boot is never negative: such a file is garbage, not an answer.
+  if (end == line || errno == ERANGE || seconds < 0) return -1;
   return seconds;
 }

@@ -90,6 +90,7 @@ TEST_F(Processes, UptimeIsTheWholeSecondsOfTheFirstField) {
     long seconds;
   } const cases[] = {
       {"12345.67 54321.00\n", 12345}, {"7.99 1.00\n", 7}, {"  42\n", 42}, {"", -1}, {"up 3 days\n", -1},
+      {"-5.00 3.00\n", -1},  // garbage, not a time before boot
   };
   for (const Case &c : cases) {
     board.write("/proc/uptime", c.content);
