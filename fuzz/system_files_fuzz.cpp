@@ -33,9 +33,12 @@ void remove_root() {
 }
 
 void make_root() {
-  char tmpl[] = "/tmp/tq-sysfiles-fuzz-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) std::abort();
-  root = tmpl;
+  // In memory where possible: rewriting a file on a disk costs more than the readers under test.
+  char in_memory[] = "/dev/shm/tq-sysfiles-fuzz-XXXXXX", on_disk[] = "/tmp/tq-sysfiles-fuzz-XXXXXX";
+  const char *made = mkdtemp(in_memory);
+  if (made == nullptr) made = mkdtemp(on_disk);
+  if (made == nullptr) std::abort();
+  root = made;
   std::atexit(remove_root);
   for (const char *dir : {"/proc", "/proc/net", "/proc/tq-hw-info", "/tmp", "/sys", "/sys/class", "/sys/class/net",
                           "/sys/class/net/usb0", "/sys/class/net/usb0/device"})
@@ -92,9 +95,10 @@ void ipv6_route(std::string_view content) {
 }
 
 void resolv(std::string_view content) {
-  auto dns1 = buffer(16, 'D'), dns2 = buffer(5, 'E');
+  // Filled with a blank, which no server token can start with.
+  auto dns1 = buffer(16, ' '), dns2 = buffer(5, ' ');
   const int rc = get_dns_by_interface("wan", dns1.get(), 16, dns2.get(), 5);
-  const bool first = dns1[0] != 'D', second = dns2[0] != 'E';
+  const bool first = dns1[0] != ' ', second = dns2[0] != ' ';
   if (first) check_terminated(dns1.get(), 16, "first server", content);
   if (second) check_terminated(dns2.get(), 5, "second server", content);
   if (rc == 0 && (!(first || second) || content.find("# Interface wan\n") == std::string_view::npos))

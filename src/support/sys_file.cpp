@@ -40,8 +40,8 @@ UniqueFd open_sys_file(const char *path) noexcept {
   if (!fd) return UniqueFd();
   // The name may have been pointed elsewhere between the two looks.
   if (fstat(fd.get(), &st) != 0 || !is_regular(st)) return UniqueFd();
-  const int flags = fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return UniqueFd();
+  // Blocking again, as a driver's node may honour O_NONBLOCK; no other status flag was set.
+  if (fcntl(fd.get(), F_SETFL, 0) != 0) return UniqueFd();
   return fd;
 }
 

@@ -249,7 +249,9 @@ TEST(SystemFileReaders, EveryShapeReturnsPromptlyWithTheValueOrAbsent) {
       const std::vector<std::string> ok = accepted(r, s.shape);
       tqtest::on_board(board, [&] {
         alarm(5);  // a reader that blocks dies of SIGALRM, which the parent reports
+        const int fds = tqtest::open_fd_count();
         const std::string got = r.run();
+        EXPECT_EQ(tqtest::open_fd_count(), fds);
         if (ok.empty()) return;
         EXPECT_TRUE(std::find(ok.begin(), ok.end(), got) != ok.end())
             << "got \"" << got << "\", want \"" << ok.front() << "\"" << (ok.size() > 1 ? " or \"" + ok[1] + "\"" : "");
