@@ -116,8 +116,8 @@ void mtd(std::string_view content) {
 void uevent(std::string_view content) {
   const int usb = is_usbethernet_device((root + "/sys/class/net/usb0/device/uevent").c_str());
   if (usb != 0 && usb != 1) fail("USB Ethernet result", content);
-  if (usb == 1 && content.find("r815") == std::string_view::npos && content.find("ax_usb_nic") == std::string_view::npos &&
-      content.find("cdc_ether") == std::string_view::npos)
+  if (usb == 1 && content.find("r815") == std::string_view::npos &&
+      content.find("ax_usb_nic") == std::string_view::npos && content.find("cdc_ether") == std::string_view::npos)
     fail("USB Ethernet without its driver", content);
 }
 

@@ -114,8 +114,10 @@ bool next_line(FILE *f, char *buf, std::size_t size) noexcept {
   bool read_any = false, cut = false;
   for (int c; (c = getc_unlocked(f)) != EOF;) {
     read_any = true;
-    if (n + 1 < size) buf[n++] = static_cast<char>(c);
-    else cut = true;
+    if (n + 1 < size)
+      buf[n++] = static_cast<char>(c);
+    else
+      cut = true;
     if (c == '\n') break;
   }
   if (size > 0) buf[cut ? 0 : n] = '\0';

@@ -83,7 +83,8 @@ const char *kUevent = "DEVTYPE=usb_interface\nDRIVER=r8152\nPRODUCT=bda/8152/300
 
 std::vector<Reader> other_readers() {
   return {
-      {"tq_get_model", "/proc/tq-hw-info/model", "pk84\n", [] {
+      {"tq_get_model", "/proc/tq-hw-info/model", "pk84\n",
+       [] {
          const char *model = tq_get_model();
          return std::string(model != nullptr ? model : "(null)");
        },
@@ -109,8 +110,8 @@ std::vector<Reader> other_readers() {
          b.hw("usb-otg", "true\n");
        }},
       {"configuration (read_tq_sn)", "/etc/config/board_special",
-       "config hardware 'hardware'\n\toption device_sn 'SN1'\n", [] { return run_getter(read_tq_sn); }, "0 SN1",
-       "-1 ", "-1 ", "-1 "},
+       "config hardware 'hardware'\n\toption device_sn 'SN1'\n", [] { return run_getter(read_tq_sn); }, "0 SN1", "-1 ",
+       "-1 ", "-1 "},
       {"get_gateway_by_ifname", "/proc/net/route",
        "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n"
        "eth0\t00000000\t0101A8C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n",
@@ -183,10 +184,14 @@ struct ShapeCase {
 };
 
 constexpr ShapeCase kShapes[] = {
-    {Shape::kRegular, "regular"},        {Shape::kMissing, "missing"},
-    {Shape::kFifo, "FIFO"},              {Shape::kDirectory, "directory"},
-    {Shape::kLinkLoop, "symlink loop"},  {Shape::kNoFinalNewline, "no final newline"},
-    {Shape::kLongFirstLine, "1 MiB first line"}, {Shape::kBinary, "64 KiB binary"},
+    {Shape::kRegular, "regular"},
+    {Shape::kMissing, "missing"},
+    {Shape::kFifo, "FIFO"},
+    {Shape::kDirectory, "directory"},
+    {Shape::kLinkLoop, "symlink loop"},
+    {Shape::kNoFinalNewline, "no final newline"},
+    {Shape::kLongFirstLine, "1 MiB first line"},
+    {Shape::kBinary, "64 KiB binary"},
 };
 
 std::string binary_content() {
@@ -198,13 +203,19 @@ std::string binary_content() {
 void place(const Board &board, const Reader &r, Shape shape) {
   const std::string at = board.path(r.path);
   switch (shape) {
-    case Shape::kRegular: board.write(r.path, r.good); break;
-    case Shape::kMissing: board.mkdir(r.path.substr(0, r.path.rfind('/'))); break;
+    case Shape::kRegular:
+      board.write(r.path, r.good);
+      break;
+    case Shape::kMissing:
+      board.mkdir(r.path.substr(0, r.path.rfind('/')));
+      break;
     case Shape::kFifo:
       board.mkdir(r.path.substr(0, r.path.rfind('/')));
       ASSERT_EQ(mkfifo(at.c_str(), 0644), 0) << at;
       break;
-    case Shape::kDirectory: board.mkdir(r.path); break;
+    case Shape::kDirectory:
+      board.mkdir(r.path);
+      break;
     case Shape::kLinkLoop:
       board.mkdir(r.path.substr(0, r.path.rfind('/')));
       ASSERT_EQ(symlink(at.c_str(), at.c_str()), 0) << at;
@@ -215,19 +226,27 @@ void place(const Board &board, const Reader &r, Shape shape) {
       board.write(r.path, text);
       break;
     }
-    case Shape::kLongFirstLine: board.write(r.path, std::string(1 << 20, 'x') + "\n" + r.good); break;
-    case Shape::kBinary: board.write(r.path, binary_content()); break;
+    case Shape::kLongFirstLine:
+      board.write(r.path, std::string(1 << 20, 'x') + "\n" + r.good);
+      break;
+    case Shape::kBinary:
+      board.write(r.path, binary_content());
+      break;
   }
 }
 
 std::vector<std::string> accepted(const Reader &r, Shape shape) {
   switch (shape) {
     case Shape::kRegular:
-    case Shape::kNoFinalNewline: return {r.want};
+    case Shape::kNoFinalNewline:
+      return {r.want};
     case Shape::kLongFirstLine:
-      return r.after_long_line ? std::vector<std::string>{*r.after_long_line} : std::vector<std::string>{r.want, r.absent};
-    case Shape::kBinary: return r.binary ? std::vector<std::string>{*r.binary} : std::vector<std::string>{};
-    default: return {r.absent};
+      return r.after_long_line ? std::vector<std::string>{*r.after_long_line}
+                               : std::vector<std::string>{r.want, r.absent};
+    case Shape::kBinary:
+      return r.binary ? std::vector<std::string>{*r.binary} : std::vector<std::string>{};
+    default:
+      return {r.absent};
   }
 }
 

@@ -38,8 +38,8 @@ TEST_F(SysFile, OnlyRegularFilesOpenAndThenBlockAsUsual) {
     std::string path;
     bool opens;
   } cases[] = {
-      {at("node"), true}, {at("link"), true},      {at("dangling"), false}, {at("fifo"), false},
-      {at(""), false},    {"/dev/null", false},    {at("missing"), false},  {"", false},
+      {at("node"), true}, {at("link"), true},   {at("dangling"), false}, {at("fifo"), false},
+      {at(""), false},    {"/dev/null", false}, {at("missing"), false},  {"", false},
   };
   for (const auto &c : cases) {
     const tq::UniqueFd fd = tq::open_sys_file(c.path.c_str());
@@ -59,10 +59,10 @@ TEST_F(SysFile, NextLineNeverSplitsALineItCannotHold) {
     std::vector<std::string> lines;  // as read with an 8-byte buffer
   } cases[] = {
       {"abc\ndef\n", {"abc\n", "def\n"}},
-      {"abcdef\n", {"abcdef\n"}},                          // 7 bytes and the NUL: just fits
-      {"abcdefg\nxy\n", {"", "xy\n"}},                     // one byte too long: skipped whole
-      {std::string(100000, 'x') + "\nend", {"", "end"}},   // no final line feed
-      {std::string("a\0b\nc\n", 6), {"a", "c\n"}},               // a NUL ends the text, not the line
+      {"abcdef\n", {"abcdef\n"}},                         // 7 bytes and the NUL: just fits
+      {"abcdefg\nxy\n", {"", "xy\n"}},                    // one byte too long: skipped whole
+      {std::string(100000, 'x') + "\nend", {"", "end"}},  // no final line feed
+      {std::string("a\0b\nc\n", 6), {"a", "c\n"}},        // a NUL ends the text, not the line
       {"", {}},
   };
   for (const auto &c : cases) {
