@@ -6,6 +6,7 @@
 
 #include "device/decimal.h"
 #include "device/hardware.h"
+#include "support/sys_file.h"
 #include "support/sys_path.h"
 
 namespace {
@@ -43,8 +44,9 @@ extern "C" int device_has_modem_reset(void) noexcept {
   char value[48] = {};
   if (read_board_override("modem_reset", value, sizeof value) == 0) return tq::decimal_value(value);
   const tq::SysPath node("/proc/tq-hw-info/modem-reset");
-  if (access(node, F_OK) != 0) return 2;
-  if (read_file_oneline(node, value, 32) != 0) return 0;
+  // Anything but a regular file there is no node at all.
+  if (!tq::sys_file_usable(node)) return 2;
+  if (tq::read_sys_line(node, value, 32) != 0) return 0;
   strip_trailing_newline(value);
   return tq::decimal_value(value);
 }

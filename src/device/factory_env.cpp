@@ -7,6 +7,7 @@
 #include "device/hardware.h"
 #include "foundation/files.h"
 #include "support/handles.h"
+#include "support/sys_file.h"
 #include "support/sys_path.h"
 #include "support/tmp_record.h"
 
@@ -42,7 +43,7 @@ extern "C" int read_tq_env(const char *name, char *buf, int size) noexcept {
   if (!valid_env_name(name) || buf == nullptr || size <= 0) return -1;
   buf[0] = '\0';
   const tq::SysPath config("/etc/fw_env_tq.config");
-  if (!config.ok() || access(config, F_OK) != 0) return -1;
+  if (!tq::sys_file_usable(config)) return -1;  // fw_printenv would read whatever is there
   char command[160 + sizeof(tq::SysPath)] = {};
   std::snprintf(command, sizeof command, "fw_printenv -c %s %s 2>/dev/null | cut -d '=' -f 2-", config.c_str(), name);
   const tq::UniqueMalloc<char> value(getShellCommandReturnDynamicLine(command));

@@ -11,6 +11,7 @@
 #include "device/device_name.h"
 #include "device/model_table.h"
 #include "support/handles.h"
+#include "support/sys_file.h"
 #include "support/sys_path.h"
 
 namespace {
@@ -30,7 +31,7 @@ HeapText partition_named_by(const char *command) {
 
 HeapText partition_in_mtd(const char *format) {
   const tq::SysPath mtd("/proc/mtd");
-  if (!mtd.ok()) return nullptr;
+  if (!tq::sys_file_usable(mtd)) return nullptr;  // cat would block on a FIFO, or read a device
   Command command = {};
   std::snprintf(command, sizeof command, format, mtd.c_str());
   return partition_named_by(command);
@@ -118,7 +119,7 @@ extern "C" int get_device_silkprint_name(char *buf, int size) noexcept {
 extern "C" int reduce_version_upgrade_check(const char *major, const char *minor) noexcept {
   // The node itself, not the model override: the check concerns the board as built.
   const tq::SysPath model_node("/proc/tq-hw-info/model");
-  if (!model_node.ok() || access(model_node, F_OK) != 0) return 0;
+  if (!tq::sys_file_usable(model_node)) return 0;
   Command command = {};
   std::snprintf(command, sizeof command, "cat %s", model_node.c_str());
   char model[16] = {};

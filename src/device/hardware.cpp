@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "support/sys_file.h"
 #include "support/sys_path.h"
 #include "support/tquci.h"
 
@@ -24,7 +25,7 @@ namespace tq {
 int read_hw_value(const char *override_name, const char *node, char *buf, int size) noexcept {
   if (buf == nullptr || size < 1) return -1;
   if (read_board_override(override_name, buf, size) == 0) return 0;
-  if (read_file_oneline(SysPath(node), buf, size) != 0) return -1;
+  if (read_sys_line(SysPath(node), buf, size) != 0) return -1;
   strip_trailing_newline(buf);
   return 0;
 }
@@ -71,7 +72,7 @@ extern "C" const char *tq_get_model(void) noexcept {
   if (model_cached.load(std::memory_order_relaxed)) return model_cache;
   char model[sizeof model_cache] = {};
   if (read_board_override("model", model, sizeof model) != 0) {
-    if (read_file_oneline(tq::SysPath("/proc/tq-hw-info/model"), model, sizeof model) != 0) return nullptr;
+    if (tq::read_sys_line(tq::SysPath("/proc/tq-hw-info/model"), model, sizeof model) != 0) return nullptr;
     strip_trailing_newline(model);
   }
   if (model[0] == '\0') return "";  // an empty node: not kept, the next call looks again

@@ -9,6 +9,7 @@
 
 #include "device/hardware.h"
 #include "support/handles.h"
+#include "support/sys_file.h"
 #include "support/sys_path.h"
 #include "support/tquci.h"
 
@@ -20,7 +21,7 @@ constexpr std::array<const char *, 2> kCdcEtherVendors = {"1a86", "fe6"};
 constexpr std::size_t kMaxConfiguredName = 7;
 
 bool read_uevent_line(const char *path, int line, char (&buf)[32]) {
-  if (read_file_line(path, buf, sizeof buf, line) != 0) return false;
+  if (tq::read_sys_line(path, buf, sizeof buf, line) != 0) return false;
   strip_trailing_newline(buf);
   return true;
 }
@@ -51,7 +52,7 @@ extern "C" int is_usbethernet_device(const char *uevent) noexcept {
 extern "C" int get_device_usbwan_port(char *buf, int size) noexcept {
   if (buf == nullptr || size < 1) return -1;
   char otg[16] = {};
-  if (read_file_oneline(tq::SysPath("/proc/tq-hw-info/usb-otg"), otg, sizeof otg) != 0) return -1;
+  if (tq::read_sys_line(tq::SysPath("/proc/tq-hw-info/usb-otg"), otg, sizeof otg) != 0) return -1;
   strip_trailing_newline(otg);
   if (std::strstr(otg, "true") == nullptr) return -1;
 

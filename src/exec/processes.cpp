@@ -1,33 +1,41 @@
 // Process and uptime queries, answered from the process file system under the system root.
 #include <dirent.h>
-#include <fcntl.h>
 #include <tq-utils.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "support/handles.h"
+#include "support/sys_file.h"
 #include "support/sys_path.h"
 
 namespace {
 
 // The start of a command line, as far as a 50-byte line buffer holds it.
 bool read_cmdline_start(const char *pid_dir, char (&start)[50]) noexcept {
-  const tq::UniqueFd fd(open(tq::SysPath::format("/proc/%s/cmdline", pid_dir), O_RDONLY | O_CLOEXEC));
-  if (!fd) return false;
-  size_t got = 0;
-  while (got < sizeof start - 1) {
-    const ssize_t n = read(fd.get(), start + got, sizeof start - 1 - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
+  const long n = tq::read_sys_prefix(tq::SysPath::format("/proc/%s/cmdline", pid_dir), start, sizeof start - 1);
+  if (n < 0) return false;
+  size_t got = static_cast<size_t>(n);
   if (const void *lf = std::memchr(start, '\n', got)) got = static_cast<size_t>(static_cast<const char *>(lf) - start) + 1;
   start[got] = '\0';
   return got > 0;
+}
+
+// The process an entry of /proc names, or -1. Only all-digit names are processes: atoi would make
+// any other name 0, which kill() takes as the caller's own process group.
+int pid_of(const char *name) noexcept {
+  if (name[0] == '\0') return -1;
+  long value = 0;
+  for (const char *p = name; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return -1;
+    value = value * 10 + (*p - '0');
+    if (value > INT_MAX) return -1;
+  }
+  return value > 0 ? static_cast<int>(value) : -1;
 }
 
 }  // namespace
@@ -39,17 +47,18 @@ extern "C" int tq_get_pid(const char *name) noexcept {
   const size_t name_len = std::strlen(name);
   while (const dirent *entry = readdir(proc.get())) {
     if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
-    if (std::strchr(entry->d_name, '.') != nullptr) continue;
+    const int pid = pid_of(entry->d_name);
+    if (pid < 0) continue;
     char start[50];
     if (!read_cmdline_start(entry->d_name, start)) continue;
     // A prefix of the first argument: the kernel ends each argument with a NUL.
-    if (std::strncmp(start, name, name_len) == 0) return std::atoi(entry->d_name);
+    if (std::strncmp(start, name, name_len) == 0) return pid;
   }
   return -1;
 }
 
 extern "C" long tq_uptime(void) noexcept {
-  const tq::UniqueFile file(std::fopen(tq::SysPath("/proc/uptime"), "re"));
+  const tq::UniqueFile file = tq::open_sys_stream(tq::SysPath("/proc/uptime"));
   if (!file) return -1;
   char line[64];
   if (std::fgets(line, sizeof line, file.get()) == nullptr) return -1;
@@ -57,6 +66,7 @@ extern "C" long tq_uptime(void) noexcept {
   char *end = nullptr;
   errno = 0;
   const long seconds = std::strtol(line, &end, 10);
-  if (end == line || errno == ERANGE) return -1;
+  // Time since boot is never negative: such a file is garbage, not an answer.
+  if (end == line || errno == ERANGE || seconds < 0) return -1;
   return seconds;
 }

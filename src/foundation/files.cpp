@@ -10,17 +10,14 @@
 
 #include "foundation/files.h"
 #include "support/handles.h"
-
-void strip_trailing_newline(char *line) noexcept {
-  if (line == nullptr) return;
-  const size_t len = std::strlen(line);
-  if (len > 0 && line[len - 1] == '\n') line[len - 1] = '\0';
-}
+#include "support/sys_file.h"
 
 namespace {
 
-// Regular files below `dir`, -1 when any directory of the walk cannot be opened or read.
-int count_regular_files(const char *dir) {
+// Regular files below `dir` (its text `len` bytes long), -1 when any directory of the walk cannot
+// be opened or read. Every level forms its children's paths in the one `scratch` buffer, so a deep
+// walk costs little stack.
+int count_regular_files(const char *dir, size_t len, char (&scratch)[512]) {
   tq::UniqueDir d(opendir(dir));
   if (!d) {
     std::perror("opendir");
@@ -33,9 +30,14 @@ int count_regular_files(const char *dir) {
     if (entry->d_type == DT_REG) {
       ++count;
     } else if (entry->d_type == DT_DIR) {
-      char child[512];
-      std::snprintf(child, sizeof child, "%s/%s", dir, entry->d_name);
-      const int below = count_regular_files(child);
+      const size_t name_len = std::strlen(entry->d_name);
+      // A cut path would name another directory, perhaps this one again, for ever.
+      if (len + 1 + name_len >= sizeof scratch) return -1;
+      if (dir != scratch) std::memcpy(scratch, dir, len);  // the caller's own path, at the top
+      scratch[len] = '/';
+      std::memcpy(scratch + len + 1, entry->d_name, name_len + 1);
+      const int below = count_regular_files(scratch, len + 1 + name_len, scratch);
+      scratch[len] = '\0';
       if (below < 0) return -1;
       count += below;
       errno = 0;
@@ -47,23 +49,14 @@ int count_regular_files(const char *dir) {
 }  // namespace
 
 extern "C" int read_file_oneline(const char *path, char *buf, int size) noexcept {
-  if (path == nullptr || buf == nullptr || size < 1) return -1;
-  tq::UniqueFile f(std::fopen(path, "re"));
-  if (!f) return -1;
-  if (std::fgets(buf, size, f.get()) != nullptr) strip_trailing_newline(buf);
-  return 0;
+  return read_file_line(path, buf, size, 1);
 }
 
 extern "C" int read_file_line(const char *path, char *buf, int size, int line) noexcept {
   if (path == nullptr || buf == nullptr || size < 1) return -1;
   tq::UniqueFile f(std::fopen(path, "re"));
   if (!f) return -1;
-  for (int count = 1; std::fgets(buf, size, f.get()) != nullptr; ++count) {
-    if (count == line) {
-      strip_trailing_newline(buf);
-      break;
-    }
-  }
+  tq::read_line_of(f.get(), buf, size, line);
   return 0;
 }
 
@@ -115,5 +108,6 @@ extern "C" int check_file_is_exist(const char *path) noexcept {
 
 extern "C" int read_number_of_files(const char *path) noexcept {
   if (path == nullptr) return -1;
-  return count_regular_files(path);
+  char scratch[512];
+  return count_regular_files(path, std::strlen(path), scratch);
 }

@@ -1,5 +1,4 @@
 // What the file helpers share with the rest of the library.
 #pragma once
 
-// Overwrites a final line feed with NUL; a carriage return before it stays. NULL is ignored.
-void strip_trailing_newline(char *line) noexcept;
+#include "support/sys_file.h"  // strip_trailing_newline, and the readers of system files

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "support/handles.h"
+#include "support/sys_file.h"
 #include "support/sys_path.h"
 
 namespace {
@@ -21,10 +22,8 @@ bool build_path(char (&out)[kPathSize], const char *fmt, const char *name) noexc
   return true;
 }
 
-bool exists(const char *path) noexcept {
-  struct stat st;
-  return stat(path, &st) == 0;
-}
+// A FIFO or a device in place of the file is no resolver file: the next place is looked at.
+bool exists(const char *path) noexcept { return tq::sys_file_usable(path); }
 
 void copy_token(char *buf, size_t size, const char *token) noexcept {
   if (buf == nullptr || size == 0) return;
@@ -64,16 +63,12 @@ extern "C" int get_dns_by_interface(const char *iface, char *dns1, size_t size1,
   char header[64] = {};
   const int n = std::snprintf(header, sizeof header, "# Interface %s\n", iface);
   if (n < 0 || static_cast<size_t>(n) >= sizeof header) return -1;
-  const tq::UniqueFile in(std::fopen(get_resolv_file_path("resolv.conf.auto"), "r"));
+  const tq::UniqueFile in = tq::open_sys_stream(get_resolv_file_path("resolv.conf.auto"));
   if (!in) return -1;
-  char *line = nullptr;
-  size_t cap = 0;
-  tq::UniqueMalloc<char> owned;
+  // Room for the header and one byte more: a longer line is no header, and costs no memory.
+  char line[sizeof header + 1];
   for (;;) {
-    const ssize_t len = getline(&line, &cap, in.get());
-    owned.release();
-    owned.reset(line);
-    if (len < 0) return -1;
+    if (!tq::next_line(in.get(), line, sizeof line)) return -1;
     if (std::strcmp(line, header) != 0) continue;
     // Records are token pairs, not lines; a header or the end of file still uses up a record.
     const bool first = read_server_record(in.get(), dns1, size1);

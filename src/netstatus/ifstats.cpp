@@ -16,6 +16,7 @@
 
 #include "netstatus/ifreq.h"
 #include "support/handles.h"
+#include "support/sys_file.h"
 #include "support/sys_path.h"
 
 namespace {
@@ -53,7 +54,7 @@ bool ppp_driver_counters(const char *ifname, const Counters &out) noexcept {
 
 bool read_counter_file(const char *ifname, const char *counter, uint64_t *value) noexcept {
   const tq::SysPath path = tq::SysPath::format("/sys/class/net/%s/statistics/%s", ifname, counter);
-  const tq::UniqueFile in(std::fopen(path, "r"));
+  const tq::UniqueFile in = tq::open_sys_stream(path);
   if (!in) return false;
   char line[20] = {};
   if (std::fgets(line, sizeof line, in.get()) != nullptr) *value = std::strtoull(line, nullptr, 10);

@@ -6,6 +6,7 @@
 
 #include "netstatus/ifreq.h"
 #include "support/handles.h"
+#include "support/sys_file.h"
 #include "support/sys_path.h"
 
 namespace {
@@ -44,7 +45,7 @@ extern "C" int tq_get_ip_by_ifname(const char *ifname, char *buf, unsigned int s
 
 extern "C" int get_gateway_by_ifname(const char *ifname, char *gateway) noexcept {
   if (ifname == nullptr || gateway == nullptr) return -1;
-  const tq::UniqueFile in(std::fopen(tq::SysPath("/proc/net/route"), "r"));
+  const tq::UniqueFile in = tq::open_sys_stream(tq::SysPath("/proc/net/route"));
   if (!in) return -1;
   char iface[16];
   char hex[10];

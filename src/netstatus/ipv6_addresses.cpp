@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "support/handles.h"
+#include "support/sys_file.h"
 #include "support/sys_path.h"
 
 namespace {
@@ -32,7 +33,7 @@ bool proc_hex_to_text(const char *hex, char *out) noexcept {
 
 extern "C" int get_ipaddrv6_by_ifname(const char *ifname, char *addr, unsigned int *prefix_len, int scope) noexcept {
   if (ifname == nullptr || addr == nullptr) return -1;
-  const tq::UniqueFile in(std::fopen(tq::SysPath("/proc/net/if_inet6"), "r"));
+  const tq::UniqueFile in = tq::open_sys_stream(tq::SysPath("/proc/net/if_inet6"));
   if (!in) return -1;
   char hex[33];
   char iface[33];
@@ -50,7 +51,7 @@ extern "C" int get_ipaddrv6_by_ifname(const char *ifname, char *addr, unsigned i
 
 extern "C" int get_gatewayv6_by_ifname(const char *ifname, char *gateway) noexcept {
   if (ifname == nullptr || gateway == nullptr) return -1;
-  const tq::UniqueFile in(std::fopen(tq::SysPath("/proc/net/ipv6_route"), "r"));
+  const tq::UniqueFile in = tq::open_sys_stream(tq::SysPath("/proc/net/ipv6_route"));
   if (!in) return -1;
   char dest[33], src[33], next_hop[33], metric[9], refs[9], use[9], flags[9], iface[33];
   unsigned int dest_plen = 0, src_plen = 0;

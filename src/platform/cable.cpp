@@ -5,6 +5,7 @@
 
 #include "device/model_table.h"
 #include "platform/port_map.h"
+#include "support/sys_file.h"
 #include "support/sys_path.h"
 
 namespace {
@@ -67,7 +68,7 @@ constexpr std::array kSecondWanCable = {
 extern "C" int platform_check_wan_cable(void) noexcept {
   const char *model = tq_get_model();
   char wan[32] = {};
-  read_file_oneline(tq::SysPath("/proc/tq-hw-info/wan"), wan, sizeof wan);
+  tq::read_sys_line(tq::SysPath("/proc/tq-hw-info/wan"), wan, sizeof wan);
   if (const CableRow *row = tq::find_model_row(kWanCable, model)) return probe_link(*row, "wan");
   return ethernet_link_detected(wan);
 }

@@ -10,6 +10,7 @@
 #include "device/model_table.h"
 #include "platform/model_match.h"
 #include "support/handles.h"
+#include "support/sys_file.h"
 #include "support/sys_path.h"
 #include "support/tquci.h"
 
@@ -24,14 +25,14 @@ constexpr char kServer[] = TQ_FIRMWARE_SERVER;
 // Units built for the customer firm ORB carry "model=ORB..." in their factory environment.
 bool is_customer_factory_model() {
   const tq::SysPath config("/etc/fw_env_tq.config");
-  if (!config.ok() || access(config, F_OK) != 0) return false;
+  if (!tq::sys_file_usable(config)) return false;  // fw_printenv would read whatever is there
   char command[128 + sizeof(tq::SysPath)] = {};
   std::snprintf(command, sizeof command, "fw_printenv -c %s 2>/dev/null | grep model=ORB", config.c_str());
   const tq::UniqueMalloc<char> out(getShellCommandReturnDynamic(command));
   return out && std::strstr(out.get(), "ORB") != nullptr;
 }
 
-void read_first_line(const char *path, char (&buf)[32]) { read_file_oneline(tq::SysPath(path), buf, sizeof buf); }
+void read_first_line(const char *path, char (&buf)[32]) { tq::read_sys_line(tq::SysPath(path), buf, sizeof buf); }
 
 void write_address(char *buf, size_t size, const char *format, const char *code) {
   if (buf != nullptr && size > 0) std::snprintf(buf, size, format, kServer, code);
@@ -189,7 +190,7 @@ extern "C" int64_t platform_get_firmware_max_size(void) noexcept {
   const char *model = tq_get_model();
   if (const ImageSizeRow *row = tq::find_model_row(kMaxImageSize, model)) return row->bytes;
 
-  const tq::UniqueFile mtd(std::fopen(tq::SysPath("/proc/mtd"), "re"));
+  const tq::UniqueFile mtd = tq::open_sys_stream(tq::SysPath("/proc/mtd"));
   if (!mtd) return 0;
   const bool rootfs_image = tq::model_in(kRootfsImage, model);
   char line[256];

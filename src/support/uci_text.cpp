@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "support/handles.h"
+#include "support/sys_file.h"
 #include "support/sys_path.h"
 
 namespace tq::uci {
@@ -229,13 +230,8 @@ bool load(const char *config, Package &out) {
   if (config == nullptr || !valid_name(config)) return false;
   const SysPath path = SysPath::format("/etc/config/%s", config);
   if (!path.ok()) return false;
-  UniqueFile f(std::fopen(path, "re"));
-  if (!f) return false;
   std::string text;
-  char chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) text.append(chunk, n);
-  if (std::ferror(f.get())) return false;
+  if (!read_sys_text(path, text)) return false;
   return parse(text, out);
 }
 

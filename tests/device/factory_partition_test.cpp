@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <tq-utils.h>
 
 #include <cstdlib>
@@ -226,6 +228,8 @@ TEST(ReduceVersionUpgrade, AnyOtherBoardNeverRefuses) {
 namespace {
 
 TEST(ArtPosition, WithoutASystemRootTheCommandsNameTheFirmwarePaths) {
+  // The flash table is read only when it is there; a host has none, so the child gets a /proc of its own.
+  if (const char *why = tqtest::private_mounts_unavailable()) GTEST_SKIP() << why;
   tqtest::Board board;
   board.tool("cat");
   board.tool("blkid");
@@ -233,6 +237,10 @@ TEST(ArtPosition, WithoutASystemRootTheCommandsNameTheFirmwarePaths) {
   board.tool("ls");
   tqtest::on_board(board, [] {
     unsetenv("TQ_UTILS_ROOT");
+    ASSERT_EQ(unshare(CLONE_NEWNS), 0);
+    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    ASSERT_EQ(mount("tmpfs", "/proc", "tmpfs", 0, nullptr), 0);
+    tqtest::write_file_at("/proc/mtd", kMtdHeader);
     EXPECT_EQ(get_device_art_position(), nullptr);
     EXPECT_EQ(device_has_simo(), 0);
   });

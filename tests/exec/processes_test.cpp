@@ -59,6 +59,10 @@ TEST_F(Processes, PidLookupUnderTheSystemRoot) {
   board.write("/proc/10/comm", "kworker\n");
   board.write("/proc/20/cmdline", std::string("/usr/sbin/daemond\0-f\0", 21));
   board.write("/proc/3.4/cmdline", "dotted");
+  // Not process ids: each would read as 0 (kill(0) signals the caller's group) or overflow.
+  board.write("/proc/sys1/cmdline", "named");
+  board.write("/proc/0/cmdline", "zero");
+  board.write("/proc/99999999999/cmdline", "huge");
   board.write("/proc/40", "a file, not a process folder");
   board.mkdir("/proc/sys");
   const std::string long_arg(60, 'L');
@@ -70,7 +74,7 @@ TEST_F(Processes, PidLookupUnderTheSystemRoot) {
   } const cases[] = {
       {"kworker", -1},          {"/usr/sbin/daemond", 20}, {"/usr/sbin/d", 20}, {"daemond", -1},
       {"/usr/sbin/daemond -f", -1}, {"dotted", -1},        {long_arg.substr(0, 49), 50},
-      {long_arg.substr(0, 50), -1},
+      {long_arg.substr(0, 50), -1}, {"named", -1}, {"zero", -1}, {"huge", -1},
   };
   for (const Case &c : cases) EXPECT_EQ(tq_get_pid(c.name.c_str()), c.pid) << c.name;
 
@@ -86,6 +90,7 @@ TEST_F(Processes, UptimeIsTheWholeSecondsOfTheFirstField) {
     long seconds;
   } const cases[] = {
       {"12345.67 54321.00\n", 12345}, {"7.99 1.00\n", 7}, {"  42\n", 42}, {"", -1}, {"up 3 days\n", -1},
+      {"-5.00 3.00\n", -1},  // garbage, not a time before boot
   };
   for (const Case &c : cases) {
     board.write("/proc/uptime", c.content);

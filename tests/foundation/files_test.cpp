@@ -4,6 +4,7 @@
 #include <tq-utils.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -64,6 +65,26 @@ TEST_F(FileHelpers, NthLine) {
   EXPECT_EQ(read_file_line(put("long", "abcdef\nx\n").c_str(), buf, 4, 2), 0);
   EXPECT_STREQ(buf, "def");
   EXPECT_EQ(read_file_line(at("missing").c_str(), buf, sizeof buf, 1), -1);
+}
+
+TEST_F(FileHelpers, OneByteBufferReadsNothingAndReturns) {
+  // Each read of size - 1 = 0 bytes consumes nothing, so counting reads towards a line never ends.
+  const std::string lines = put("lines", "a\nb\n"), empty = put("empty", "");
+  const struct {
+    const std::string *path;
+    int line;
+  } cases[] = {{&lines, 0}, {&lines, -1}, {&lines, 1}, {&lines, 3}, {&empty, 0}, {&empty, 2}};
+  tqtest::in_child([&] {
+    alarm(5);
+    for (const auto &c : cases) {
+      char buf[1] = {'X'};
+      EXPECT_EQ(read_file_line(c.path->c_str(), buf, 1, c.line), 0) << *c.path << " line " << c.line;
+      EXPECT_EQ(buf[0], '\0') << *c.path << " line " << c.line;
+    }
+    char buf[1] = {'X'};
+    EXPECT_EQ(read_file_oneline(lines.c_str(), buf, 1), 0);
+    EXPECT_EQ(buf[0], '\0');
+  });
 }
 
 TEST_F(FileHelpers, WholeFileIntoBuffer) {
@@ -127,6 +148,24 @@ TEST_F(FileHelpers, CountsRegularFilesBelowADirectory) {
   put("tree/sub/d", "4");
   put("tree/sub/e", "5");
   EXPECT_EQ(read_number_of_files(at("tree").c_str()), 5);
+}
+
+TEST_F(FileHelpers, ChildPathThatDoesNotFitFailsTheWalk) {
+  // Directories whose own path is `length` characters long, each holding a subdirectory with a file.
+  const auto tree_of_length = [&](const std::string &name, size_t length) {
+    std::string dir = at(name);
+    while (dir.size() + 1 < length) dir += "/" + std::string(std::min<size_t>(200, length - dir.size() - 1), 'd');
+    put(dir.substr(board.path("/").size()) + "/s/file", "1");
+    EXPECT_EQ(dir.size(), length);
+    return dir;
+  };
+  // The child "<dir>/s" needs length + 2 characters of a 511-character path.
+  const std::string fits = tree_of_length("fits", 509), cut = tree_of_length("cut", 510);
+  tqtest::in_child([&] {
+    EXPECT_EQ(read_number_of_files(fits.c_str()), 1);
+    // Cut to "<dir>/", the child would be the directory itself, walked until the stack runs out.
+    EXPECT_EQ(read_number_of_files(cut.c_str()), -1);
+  });
 }
 
 TEST_F(FileHelpers, UnreadableDirectoryFailsTheWalkWithoutEndingTheProcess) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tq-utils.h>
 
 #include <cstring>
@@ -90,6 +91,13 @@ TEST(DnsServers, ResolverFileInTmpIsPreferredToTheSubfolder) {
   EXPECT_EQ(get_resolv_file_path("resolv.conf.auto"), in_tmp);
   EXPECT_EQ(get_dns_by_interface("wan", dns1, sizeof dns1, dns2, sizeof dns2), 0);
   EXPECT_STREQ(dns1, "192.0.2.2");
+
+  // A FIFO in /tmp is no resolver file: the subfolder's is used, and nothing blocks.
+  board.remove("/tmp/resolv.conf.auto");
+  ASSERT_EQ(mkfifo(in_tmp.c_str(), 0644), 0);
+  EXPECT_EQ(get_resolv_file_path("resolv.conf.auto"), in_dir);
+  EXPECT_EQ(get_dns_by_interface("wan", dns1, sizeof dns1, dns2, sizeof dns2), 0);
+  EXPECT_STREQ(dns1, "192.0.2.1");
 
   EXPECT_STREQ(get_resolv_file_path(nullptr), "");
 }

@@ -1,0 +1,127 @@
+#include "support/sys_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+void strip_trailing_newline(char *line) noexcept {
+  if (line == nullptr) return;
+  const size_t len = std::strlen(line);
+  if (len > 0 && line[len - 1] == '\n') line[len - 1] = '\0';
+}
+
+namespace tq {
+
+namespace {
+
+bool is_regular(const struct stat &st) { return S_ISREG(st.st_mode); }
+
+// read(2) that sits out signals; -1 on a real error.
+ssize_t read_some(int fd, char *buf, size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+}  // namespace
+
+UniqueFd open_sys_file(const char *path) noexcept {
+  if (path == nullptr || path[0] == '\0') return UniqueFd();
+  // Looked at before opening, as opening alone can act: a watchdog device starts counting, a
+  // terminal becomes ours, a FIFO's writer wakes.
+  struct stat st;
+  if (stat(path, &st) != 0 || !is_regular(st)) return UniqueFd();
+  UniqueFd fd(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return UniqueFd();
+  // The name may have been pointed elsewhere between the two looks.
+  if (fstat(fd.get(), &st) != 0 || !is_regular(st)) return UniqueFd();
+  // Blocking again, as a driver's node may honour O_NONBLOCK; no other status flag was set.
+  if (fcntl(fd.get(), F_SETFL, 0) != 0) return UniqueFd();
+  return fd;
+}
+
+UniqueFile open_sys_stream(const char *path) noexcept {
+  UniqueFd fd = open_sys_file(path);
+  if (!fd) return nullptr;
+  UniqueFile stream(fdopen(fd.get(), "r"));
+  if (stream) fd.release();
+  return stream;
+}
+
+bool sys_file_usable(const char *path) noexcept { return static_cast<bool>(open_sys_file(path)); }
+
+void read_line_of(FILE *f, char *buf, int size, int line) noexcept {
+  for (long long count = 1; std::fgets(buf, size, f) != nullptr; ++count) {
+    if (count == line) {
+      strip_trailing_newline(buf);
+      return;
+    }
+    // A read of size - 1 = 0 bytes consumes nothing, so no later read can differ.
+    if (size == 1) return;
+  }
+}
+
+int read_sys_line(const char *path, char *buf, int size, int line) noexcept {
+  if (buf == nullptr || size < 1) return -1;
+  const UniqueFile f = open_sys_stream(path);
+  if (!f) return -1;
+  read_line_of(f.get(), buf, size, line);
+  return 0;
+}
+
+bool read_sys_text(const char *path, std::string &out, std::size_t limit) noexcept {
+  out.clear();
+  const UniqueFd fd = open_sys_file(path);
+  if (!fd) return false;
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0 || static_cast<unsigned long long>(st.st_size) > limit) return false;
+  try {
+    out.reserve(static_cast<size_t>(st.st_size));  // kernel nodes report 0 and grow as read
+    char chunk[8192];
+    for (;;) {
+      const ssize_t n = read_some(fd.get(), chunk, sizeof chunk);
+      if (n == 0) return true;
+      if (n < 0 || out.size() + static_cast<size_t>(n) > limit) break;
+      out.append(chunk, static_cast<size_t>(n));
+    }
+  } catch (const std::bad_alloc &) {
+  }
+  out.clear();
+  return false;
+}
+
+long read_sys_prefix(const char *path, char *buf, std::size_t size) noexcept {
+  if (buf == nullptr) return -1;
+  const UniqueFd fd = open_sys_file(path);
+  if (!fd) return -1;
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = read_some(fd.get(), buf + got, size - got);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<long>(got);
+}
+
+bool next_line(FILE *f, char *buf, std::size_t size) noexcept {
+  size_t n = 0;
+  bool read_any = false, cut = false;
+  for (int c; (c = getc_unlocked(f)) != EOF;) {
+    read_any = true;
+    if (n + 1 < size)
+      buf[n++] = static_cast<char>(c);
+    else
+      cut = true;
+    if (c == '\n') break;
+  }
+  if (size > 0) buf[cut ? 0 : n] = '\0';
+  return read_any;
+}
+
+}  // namespace tq

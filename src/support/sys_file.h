@@ -1,0 +1,46 @@
+// System files: kernel nodes and tables, firmware status files and configurations. Whatever is not
+// a regular file once links are followed (a FIFO, a device, a socket, a directory, a link loop)
+// counts as absent, so a planted or broken node can neither block a reader nor open a device.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include "support/handles.h"
+
+// Overwrites a final line feed with NUL; a carriage return before it stays. NULL is ignored.
+void strip_trailing_newline(char *line) noexcept;
+
+namespace tq {
+
+// Far above any configuration or kernel table a router holds; a longer file is not read at all.
+inline constexpr std::size_t kSysTextLimit = std::size_t{16} << 20;
+
+// Opens a system file for reading: close-on-exec, never blocking and never becoming a controlling
+// terminal. Empty when the file is absent in the sense above.
+UniqueFd open_sys_file(const char *path) noexcept;
+// The same as a stream, for the line and record readers.
+UniqueFile open_sys_stream(const char *path) noexcept;
+// Whether a command line may read the file: the same test, for a path written into shell text.
+bool sys_file_usable(const char *path) noexcept;
+
+// The line-th line (counted from 1) of the stream into buf, as the file helpers define it: each
+// read takes at most size - 1 bytes, so a longer line counts as several; a final line feed of the
+// line reached is dropped; past the end buf holds the last read, or stays as it was for an empty
+// stream. A line of 0 or less is never reached. size must be at least 1.
+void read_line_of(FILE *f, char *buf, int size, int line) noexcept;
+// read_line_of on a system file: 0 when it was opened, -1 when absent (buf untouched).
+int read_sys_line(const char *path, char *buf, int size, int line = 1) noexcept;
+
+// The whole file, at most `limit` bytes; false when absent, unreadable or longer than that.
+bool read_sys_text(const char *path, std::string &out, std::size_t limit = kSysTextLimit) noexcept;
+// At most `size` bytes from the start of the file; the count read, or -1 when absent or unreadable.
+long read_sys_prefix(const char *path, char *buf, std::size_t size) noexcept;
+
+// The next line of the stream into buf, line feed kept, NUL-terminated. A line that does not fit
+// is consumed to its end and yields an empty buf, so no piece of it reads as a line of its own.
+// False at the end of the stream.
+bool next_line(FILE *f, char *buf, std::size_t size) noexcept;
+
+}  // namespace tq
