@@ -6,7 +6,9 @@
  * pointer argument, it returns its failure value. Fixed paths are formed under the system root
  * TQ_UTILS_ROOT when it is set: an absolute path of A-Za-z0-9/._- (a root set to anything else
  * makes every such path fail, and no command line embedding one runs); set-uid programs ignore
- * it. Each family has its own header and manual page (tq-utils-foundation(3) and so on).
+ * it. The system files the library reads itself (hardware nodes, /proc, /sys, configurations)
+ * count only when they are regular files; anything else there is absent and never opened. Each
+ * family has its own header and manual page (tq-utils-foundation(3) and so on).
  */
 #ifndef TQ_UTILS_H
 #define TQ_UTILS_H

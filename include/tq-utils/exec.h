@@ -68,14 +68,15 @@ int fork_exec(const char *cmd) TQ_NOEXCEPT;
 
 /**
  * tq_get_pid: the process id of a running program.
- * Returns the id of the first process in /proc whose command line begins with name (a prefix
- * test on at most 49 bytes: "dnsmasq" also matches "dnsmasq-full"), or -1.
+ * Returns the id of the first process in /proc (all-digit entries only) whose command line
+ * begins with name (a prefix test on at most 49 bytes: "dnsmasq" also matches "dnsmasq-full"),
+ * or -1.
  */
 int tq_get_pid(const char *name) TQ_NOEXCEPT;
 
 /**
  * tq_uptime: seconds since boot.
- * The whole seconds of /proc/uptime, or -1 when it cannot be read.
+ * The whole seconds of /proc/uptime, or -1 when it cannot be read or is negative.
  */
 long tq_uptime(void) TQ_NOEXCEPT;
 

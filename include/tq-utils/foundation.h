@@ -44,7 +44,7 @@ int read_file_oneline(const char *path, char *buf, int size) TQ_NOEXCEPT;
 /**
  * read_file_line: one line of a file, counted from 1.
  * Like read_file_oneline for line number line. A line longer than size - 1 bytes counts as two
- * or more lines. When the file has fewer lines (or line is 0 or less), buf holds the last line read,
+ * or more lines; a one-byte buffer gets "" at once. When the file has fewer lines (or line is 0 or less), buf holds the last line read,
  * its line feed kept, or the caller's contents for an empty file. Returns 0 when the file was
  * opened, else -1 (buf untouched).
  */
@@ -85,7 +85,7 @@ int check_file_is_exist(const char *path) TQ_NOEXCEPT;
  * read_number_of_files: counts the regular files below a directory.
  * Walks path and all its subdirectories (links are not followed) and returns the number of
  * regular files, or -1 for NULL or when any directory of the walk cannot be opened or read
- * (printing "opendir: REASON" on standard error) or a path in it is too long.
+ * (printing "opendir: REASON" on standard error) or a path in it would exceed 511 characters.
  */
 int read_number_of_files(const char *path) TQ_NOEXCEPT;
 
