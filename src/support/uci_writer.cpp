@@ -33,6 +33,14 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
+std::string folder_of(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
 bool read_all(int fd, std::string &out) {
   out.clear();
   char chunk[4096];
@@ -44,14 +52,6 @@ bool read_all(int fd, std::string &out) {
     out.append(chunk, static_cast<size_t>(n));
   }
 }
-
-std::string folder_of(const std::string &path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
 
 void set_option(Section &section, std::string_view name, std::string_view value) {
   for (auto it = section.options.begin(); it != section.options.end(); ++it) {
