@@ -14,6 +14,7 @@
 #include <string>
 
 #include "support/fixture.h"
+#include "support/uci_cli.h"
 
 namespace {
 
@@ -84,6 +85,34 @@ TEST(SetMacByDevice, ChangesOnlyTheFirstMatchingDeviceSection) {
   const std::string text = board.read("/etc/config/network");
   EXPECT_NE(text.find("\toption name 'eth0'\n\toption macaddr '02:00:00:00:00:02'\n\n"), std::string::npos) << text;
   EXPECT_TRUE(no_temporary_files(board.path("/etc/config")));
+}
+
+// The file we write is the one the firmware's own `uci set` + `uci commit` writes, byte for byte, so
+// `uci show` sees the configuration as before plus the one change. (The board has no /tmp: writing
+// needs none.)
+TEST(SetMacByDevice, WritesWhatTheRealUciCommitWrites) {
+  if (const char *why = tqtest::uci_cli_unavailable("network")) GTEST_SKIP() << why;
+  const struct {
+    const char *device, *key;
+  } cases[] = {{"eth1", "network.wan_dev.macaddr"}, {"eth0", "network.@device[1].macaddr"}};
+  for (const auto &c : cases) {
+    tqtest::Board ours, theirs;
+    ours.uci("network", kNetwork);
+    theirs.uci("network", kNetwork);
+    theirs.mkdir("/tmp");  // libuci creates only the last folder of its delta folder
+    const std::string before = tqtest::uci_cli(ours, {"show", "network"}).out;
+    {
+      const tqtest::UseBoard use(ours);
+      set_mac_by_device(c.device, "02:AB:CD:12:34:57");
+    }
+    ASSERT_EQ(tqtest::uci_cli(theirs, {"set", std::string(c.key) + "=02:AB:CD:12:34:57"}).status, 0);
+    ASSERT_EQ(tqtest::uci_cli(theirs, {"commit", "network"}).status, 0);
+    const tqtest::UciRun shown = tqtest::uci_cli(ours, {"show", "network"});
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_NE(shown.out, before);
+    EXPECT_EQ(shown.out, tqtest::uci_cli(theirs, {"show", "network"}).out) << c.device;
+    EXPECT_EQ(ours.read("/etc/config/network"), theirs.read("/etc/config/network")) << c.device;
+  }
 }
 
 TEST(SetMacByDevice, ConcurrentWritersLoseNoChange) {
