@@ -94,8 +94,9 @@ std::string format(const Package &package) {
 bool LockedConfigFile::open(const char *path) noexcept {
   try {
     // A writer that renamed its new file into place while we waited for the lock leaves us holding
-    // the replaced inode; look again until the locked file is the one the path names.
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    // the replaced inode; look again until the locked file is the one the path names. Each retry
+    // means another writer got through, so the bound only stops a path that never settles.
+    for (int attempt = 0; attempt < 100; ++attempt) {
       const UniqueMalloc<char> real(realpath(path, nullptr));
       if (!real) return false;
       UniqueFd fd(::open(real.get(), O_RDWR | O_CLOEXEC));

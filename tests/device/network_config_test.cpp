@@ -2,6 +2,8 @@
 // comes out as libuci's commit writes it, and a failed write keeps the old file.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -142,6 +144,37 @@ TEST(SetMacByDevice, ConcurrentWritersLoseNoChange) {
   set_mac_by_device("eth0", "02:00:00:00:00:10");
   set_mac_by_device("eth9", "02:00:00:00:00:10");
   EXPECT_EQ(tqtest::open_fd_count(), fds);
+}
+
+// libuci's commit holds an exclusive flock on the file, renames its new file over it, then unlocks:
+// we wait for that lock, and then work from the new file, not the one we locked.
+TEST(SetMacByDevice, WaitsForUcisLockAndRereadsAFileReplacedMeanwhile) {
+  tqtest::Board board;
+  board.uci("network", kNetwork);
+  const tqtest::UseBoard use(board);
+  const std::string path = board.path("/etc/config/network");
+  const int held = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    close(held);  // the lock belongs to the open file, which a copied descriptor would share
+    set_mac_by_device("eth1", "02:AB:CD:12:34:57");
+    _exit(0);
+  }
+  usleep(200 * 1000);
+  EXPECT_EQ(waitpid(writer, nullptr, WNOHANG), 0) << "did not wait for the lock";
+  EXPECT_EQ(board.read("/etc/config/network"), kNetwork);
+  const std::string replaced = std::string(kNetwork) + "\nconfig device 'added'\n\toption name 'eth7'\n";
+  board.write("/etc/config/network.new", replaced);
+  ASSERT_EQ(rename(board.path("/etc/config/network.new").c_str(), path.c_str()), 0);
+  close(held);  // unlocks
+  int status = -1;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  const std::string result = board.read("/etc/config/network");
+  EXPECT_NE(result.find("config device 'added'\n\toption name 'eth7'\n"), std::string::npos) << result;
+  EXPECT_NE(result.find("\toption descr 'it'\\''s'\n\toption macaddr '02:AB:CD:12:34:57'\n"), std::string::npos) << result;
 }
 
 TEST(SetMacByDevice, KeepsTheFileModeAndFollowsASymlink) {
