@@ -13,7 +13,7 @@
 
 #include "device/device_name.h"
 #include "support/handles.h"
-#include "support/uci_text.h"
+#include "support/uci_delta.h"
 
 namespace {
 
@@ -30,12 +30,13 @@ void strip_trailing_blanks(char *s) {
   s[len] = '\0';
 }
 
-// The port sections as `uci show` names them: named ones by name, anonymous ones as
-// "@port[n]", n counting port sections only. Empty when the map is missing or does not parse.
+// The port sections as `uci show` names them, pending changes included: named ones by name,
+// anonymous ones as "@port[n]", n counting port sections only. Empty when the map is missing or
+// does not parse.
 std::vector<std::string> port_sections() {
   std::vector<std::string> names;
   tq::uci::Package map;
-  if (!tq::uci::load(kPortMap, map)) return names;
+  if (!tq::uci::load_current(kPortMap, map)) return names;
   size_t index = 0;
   for (const tq::uci::Section &s : map.sections) {
     if (s.type != "port") continue;

@@ -13,10 +13,8 @@ if(NOT TQ_WITH_UBUS STREQUAL "OFF")
     set(TQ_HAVE_UBUS ON CACHE INTERNAL "bus calls use libubus")
     # The libubox headers are not written for our warning level.
     target_include_directories(tq-utils SYSTEM PRIVATE ${UBUS_INCLUDE_DIR} ${BLOBMSG_JSON_INCLUDE_DIR})
-    pkg_check_modules(JSONC QUIET IMPORTED_TARGET json-c)  # blobmsg_json.h includes json-c's header
-    if(JSONC_FOUND)
-      target_link_libraries(tq-utils PRIVATE PkgConfig::JSONC)
-    endif()
+    # No json-c here: blobmsg_json.h only declares its struct, libblobmsg_json brings json-c itself,
+    # and json-c's names (json_object_get, ...) would shadow jansson's in our own code.
     target_link_libraries(tq-utils PRIVATE ${UBUS_LIBRARY} ${BLOBMSG_JSON_LIBRARY} ${UBOX_LIBRARY})
     target_compile_definitions(tq-utils PRIVATE TQ_HAVE_UBUS=1)
   elseif(TQ_WITH_UBUS STREQUAL "ON")

@@ -1,5 +1,6 @@
-// Changes to the `network` configuration. The firmware build writes through libuci (TQ_WITH_UCI);
-// elsewhere our writer rewrites <root>/etc/config/network the way libuci's commit does.
+// Changes to the `network` configuration, in every build by our writer: libuci's commit renames a
+// short file into place on a full disk and, having unlocked first, lets a waiting writer work from
+// stale text. The file comes out as libuci's commit writes it, under the lock libuci takes.
 #pragma once
 
 namespace tq::network_config {

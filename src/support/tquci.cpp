@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "support/sys_path.h"
-#include "support/uci_text.h"
+#include "support/uci_delta.h"
 
-// Each configuration is parsed once per handle, as callers read several keys of one config.
+// Each configuration is loaded once per handle, as callers read several keys of one config; pending
+// changes count, as they do for `uci get`.
 struct tquci_handle {
   struct Loaded {
     std::string config;
@@ -25,7 +26,7 @@ struct tquci_handle {
     for (const auto &l : loaded)
       if (l.config == config) return l.ok ? &l.package : nullptr;
     Loaded l{std::string(config), false, {}};
-    l.ok = tq::uci::load(l.config.c_str(), l.package);
+    l.ok = tq::uci::load_current(l.config.c_str(), l.package);
     loaded.push_back(std::move(l));
     return loaded.back().ok ? &loaded.back().package : nullptr;
   }

@@ -1,5 +1,6 @@
 // The configuration-store client. The firmware links its own closed libtquci (TQ_SYSTEM_TQUCI);
-// on a host our reader over <root>/etc/config stands in, under the same names.
+// elsewhere our reader over <root>/etc/config stands in, under the same names, pending changes
+// included (through libuci where it is linked).
 #pragma once
 
 extern "C" {

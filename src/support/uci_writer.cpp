@@ -33,6 +33,14 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
+std::string folder_of(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
 bool read_all(int fd, std::string &out) {
   out.clear();
   char chunk[4096];
@@ -44,14 +52,6 @@ bool read_all(int fd, std::string &out) {
     out.append(chunk, static_cast<size_t>(n));
   }
 }
-
-std::string folder_of(const std::string &path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
 
 void set_option(Section &section, std::string_view name, std::string_view value) {
   for (auto it = section.options.begin(); it != section.options.end(); ++it) {
@@ -94,8 +94,9 @@ std::string format(const Package &package) {
 bool LockedConfigFile::open(const char *path) noexcept {
   try {
     // A writer that renamed its new file into place while we waited for the lock leaves us holding
-    // the replaced inode; look again until the locked file is the one the path names.
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    // the replaced inode; look again until the locked file is the one the path names. Each retry
+    // means another writer got through, so the bound only stops a path that never settles.
+    for (int attempt = 0; attempt < 100; ++attempt) {
       const UniqueMalloc<char> real(realpath(path, nullptr));
       if (!real) return false;
       UniqueFd fd(::open(real.get(), O_RDWR | O_CLOEXEC));

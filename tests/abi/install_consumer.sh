@@ -27,12 +27,12 @@ cflags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags tq-utils)
 libs=$(PKG_CONFIG_PATH=$pcdir pkg-config --libs tq-utils)
 # shellcheck disable=SC2086
 "$compiler" -std=c99 -Wall -Werror $cflags "$src/tests/abi/consumer.c" $libs -o "$work/by-pkg-config"
-test "$(LD_LIBRARY_PATH=$libdir "$@" "$work/by-pkg-config")" = "parameter missing"
+test "$(LD_LIBRARY_PATH=$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} "$@" "$work/by-pkg-config")" = "parameter missing"
 
 cmake -S "$src/tests/abi/consumer" -B "$work/cm" -DCMAKE_PREFIX_PATH="$moved" \
   ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} >/dev/null
 cmake --build "$work/cm" >/dev/null
-test "$(LD_LIBRARY_PATH=$libdir "$@" "$work/cm/consumer")" = "parameter missing"
+test "$(LD_LIBRARY_PATH=$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} "$@" "$work/cm/consumer")" = "parameter missing"
 
 # tqutil with its manual page and bash completion; it finds the library beside it after the move.
 test "$("$@" "$moved/bin/tqutil" --version)" = "tqutil 1.0.0"

@@ -2,6 +2,8 @@
 // comes out as libuci's commit writes it, and a failed write keeps the old file.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "support/fixture.h"
+#include "support/uci_cli.h"
 
 namespace {
 
@@ -86,6 +89,34 @@ TEST(SetMacByDevice, ChangesOnlyTheFirstMatchingDeviceSection) {
   EXPECT_TRUE(no_temporary_files(board.path("/etc/config")));
 }
 
+// The file we write is the one the firmware's own `uci set` + `uci commit` writes, byte for byte, so
+// `uci show` sees the configuration as before plus the one change. (The board has no /tmp: writing
+// needs none.)
+TEST(SetMacByDevice, WritesWhatTheRealUciCommitWrites) {
+  if (const char *why = tqtest::uci_cli_unavailable("network")) GTEST_SKIP() << why;
+  const struct {
+    const char *device, *key;
+  } cases[] = {{"eth1", "network.wan_dev.macaddr"}, {"eth0", "network.@device[1].macaddr"}};
+  for (const auto &c : cases) {
+    tqtest::Board ours, theirs;
+    ours.uci("network", kNetwork);
+    theirs.uci("network", kNetwork);
+    theirs.mkdir("/tmp");  // libuci creates only the last folder of its delta folder
+    const std::string before = tqtest::uci_cli(ours, {"show", "network"}).out;
+    {
+      const tqtest::UseBoard use(ours);
+      set_mac_by_device(c.device, "02:AB:CD:12:34:57");
+    }
+    ASSERT_EQ(tqtest::uci_cli(theirs, {"set", std::string(c.key) + "=02:AB:CD:12:34:57"}).status, 0);
+    ASSERT_EQ(tqtest::uci_cli(theirs, {"commit", "network"}).status, 0);
+    const tqtest::UciRun shown = tqtest::uci_cli(ours, {"show", "network"});
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_NE(shown.out, before);
+    EXPECT_EQ(shown.out, tqtest::uci_cli(theirs, {"show", "network"}).out) << c.device;
+    EXPECT_EQ(ours.read("/etc/config/network"), theirs.read("/etc/config/network")) << c.device;
+  }
+}
+
 TEST(SetMacByDevice, ConcurrentWritersLoseNoChange) {
   constexpr int kWriters = 8;
   tqtest::Board board;
@@ -113,6 +144,37 @@ TEST(SetMacByDevice, ConcurrentWritersLoseNoChange) {
   set_mac_by_device("eth0", "02:00:00:00:00:10");
   set_mac_by_device("eth9", "02:00:00:00:00:10");
   EXPECT_EQ(tqtest::open_fd_count(), fds);
+}
+
+// libuci's commit holds an exclusive flock on the file, renames its new file over it, then unlocks:
+// we wait for that lock, and then work from the new file, not the one we locked.
+TEST(SetMacByDevice, WaitsForUcisLockAndRereadsAFileReplacedMeanwhile) {
+  tqtest::Board board;
+  board.uci("network", kNetwork);
+  const tqtest::UseBoard use(board);
+  const std::string path = board.path("/etc/config/network");
+  const int held = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    close(held);  // the lock belongs to the open file, which a copied descriptor would share
+    set_mac_by_device("eth1", "02:AB:CD:12:34:57");
+    _exit(0);
+  }
+  usleep(200 * 1000);
+  EXPECT_EQ(waitpid(writer, nullptr, WNOHANG), 0) << "did not wait for the lock";
+  EXPECT_EQ(board.read("/etc/config/network"), kNetwork);
+  const std::string replaced = std::string(kNetwork) + "\nconfig device 'added'\n\toption name 'eth7'\n";
+  board.write("/etc/config/network.new", replaced);
+  ASSERT_EQ(rename(board.path("/etc/config/network.new").c_str(), path.c_str()), 0);
+  close(held);  // unlocks
+  int status = -1;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  const std::string result = board.read("/etc/config/network");
+  EXPECT_NE(result.find("config device 'added'\n\toption name 'eth7'\n"), std::string::npos) << result;
+  EXPECT_NE(result.find("\toption descr 'it'\\''s'\n\toption macaddr '02:AB:CD:12:34:57'\n"), std::string::npos) << result;
 }
 
 TEST(SetMacByDevice, KeepsTheFileModeAndFollowsASymlink) {

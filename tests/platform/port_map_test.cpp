@@ -120,6 +120,21 @@ config port 'ends'
   expect_found(lookup("crlf"), 0, "", "", "eth1");
 }
 
+// What the web interface has set but not committed counts, as it does for `uci show`.
+TEST_F(PortMap, PendingChangesCount) {
+  board.uci("eth_ports_config_map", kPortMap);
+  board.write("/tmp/.uci/eth_ports_config_map",
+              "eth_ports_config_map.cfg02614a.mode='lan'\n"  // the anonymous wan port
+              "eth_ports_config_map.lan2.mode='wan'\n"
+              "eth_ports_config_map.lan2.wan_type='wan'\n"
+              "+eth_ports_config_map.cfg07614a='port'\n"
+              "eth_ports_config_map.cfg07614a.mode='wan'\n"
+              "eth_ports_config_map.cfg07614a.wan_type='lte'\n"
+              "eth_ports_config_map.cfg07614a.port='wwan0'\n");
+  expect_found(lookup("wan"), 0, "gsw", "switch1", "2");
+  expect_found(lookup("lte"), 0, "", "", "wwan0");  // a new anonymous section, after the others
+}
+
 TEST_F(PortMap, BadArgumentsTouchNothing) {
   board.uci("eth_ports_config_map", kPortMap);
   char type[16] = "keep", sw[16] = "keep", port[32] = "keep";

@@ -1,4 +1,3 @@
-#ifndef TQ_WITH_UCI
 #include <new>
 #include <string>
 
@@ -41,4 +40,3 @@ bool set_device_option(const char *device, const char *option, const char *value
 }
 
 }  // namespace tq::network_config
-#endif

@@ -1,0 +1,48 @@
+#ifndef TQ_WITH_UCI
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <string>
+
+#include "support/handles.h"
+#include "support/sys_path.h"
+#include "support/uci_delta.h"
+#include "support/uci_writer.h"
+
+namespace tq::uci {
+
+namespace {
+
+// The delta file, read under the shared lock libuci's readers take, so that a `uci set` appending
+// to it is seen whole. A lock held for long (a stuck writer) does not hold us: we read anyway.
+// Anything but a regular file (a FIFO planted in /tmp) is no delta.
+bool read_delta(const char *path, std::string &text) {
+  const UniqueFd fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  for (int tries = 0; tries < 50 && flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK; ++tries)
+    usleep(2000);
+  return read_all(fd.get(), text);
+}
+
+}  // namespace
+
+bool load_current(const char *config, Package &out) {
+  if (!load(config, out)) return false;
+  try {
+    const SysPath path = SysPath::format("/tmp/.uci/%s", config);
+    std::string text;
+    if (path.ok() && read_delta(path, text)) apply_delta(config, text, out);
+    return true;
+  } catch (const std::bad_alloc &) {
+    out.sections.clear();
+    return false;
+  }
+}
+
+}  // namespace tq::uci
+#endif
