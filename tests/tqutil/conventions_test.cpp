@@ -66,8 +66,8 @@ TEST(ToolConventions, LibraryMessagesStayOffStandardError) {
   const auto password = tqutil({"--root", empty.root(), "get", "password"});
   EXPECT_EQ(password.status, 1);
   EXPECT_EQ(password.err, "tqutil get: password: no value on this board\n");
-  // -v lets them through
-  EXPECT_NE(tqutil({"-v", "--root", empty.root(), "get", "password"}).err.find("proc/mtd"), std::string::npos);
+  // -v lets them through (the shell saying ubinfo is not found)
+  EXPECT_NE(tqutil({"-v", "--root", empty.root(), "get", "password"}).err.find("ubinfo"), std::string::npos);
 }
 
 TEST(ToolConventions, RootIsMadeAbsoluteOrRefused) {
