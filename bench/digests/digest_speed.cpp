@@ -40,9 +40,8 @@ struct Case {
 struct Inputs {
   std::vector<unsigned char> data, out;
   std::vector<char> text;
-  int text_length = 0;
   explicit Inputs(size_t n) : data(random_bytes(n)), out(n + 8), text(n / 3 * 4 + 8) {
-    text_length = tq_b64_encode(data.data(), n, text.data(), text.size());
+    tq_b64_encode(data.data(), n, text.data(), text.size());
   }
 };
 
@@ -53,7 +52,6 @@ std::vector<Case> make_cases(Inputs &in) {
   char *text = in.text.data();
   const unsigned char *data = in.data.data();
   const size_t text_size = in.text.size(), out_size = in.out.size();
-  const int text_length = in.text_length;
   return {
       {"sha256-" + size,
        [=] {
@@ -96,10 +94,11 @@ std::vector<Case> make_cases(Inputs &in) {
          sink = static_cast<unsigned char>(EVP_EncodeBlock(reinterpret_cast<unsigned char *>(text), data,
                                                            static_cast<int>(n)));
        }},
+      // Both sides from the same C string: libcrypto's decoder needs its length first.
       {"b64decode-" + size, [=] { sink = static_cast<unsigned char>(tq_b64_decode(text, out, out_size)); },
        [=] {
-         sink = static_cast<unsigned char>(
-             EVP_DecodeBlock(out, reinterpret_cast<const unsigned char *>(text), text_length));
+         sink = static_cast<unsigned char>(EVP_DecodeBlock(out, reinterpret_cast<const unsigned char *>(text),
+                                                           static_cast<int>(std::strlen(text))));
        }},
   };
 }
