@@ -207,7 +207,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   for (size_t n : {64u, 16384u}) {
-    const std::string size = "/" + std::to_string(n);
+    const std::string size = std::string("/").append(std::to_string(n));
     benchmark::RegisterBenchmark(("sha256/ours" + size).c_str(), ours_sha256, n);
     benchmark::RegisterBenchmark(("sha256/openssl" + size).c_str(), openssl_digest, "SHA256", n);
     if (portable_pass) continue;

@@ -60,6 +60,23 @@ void encode_group(uint32_t v, char *out) {
   std::memcpy(out + 2, &kPairs[2 * (v & 0xfff)], 2);
 }
 
+// Pairs of whole groups of four alphabet characters, up to `pairs` of them; returns how many were
+// taken (it stops before a group with anything else). Each pair stores 3 + 4 bytes, the last of
+// which the next pair (or the careful reader) overwrites.
+template <bool Store>
+size_t decode_pairs(const unsigned char *s, size_t pairs, unsigned char *out) {
+  size_t k = 0;
+  for (; k < pairs; ++k, s += 8, out += 6) {
+    const uint32_t v = group_bits(s), u = group_bits(s + 4);
+    if ((v | u) & kNotData) break;
+    if constexpr (Store) {
+      store_group4(out, v);
+      store_group4(out + 3, u);
+    }
+  }
+  return k;
+}
+
 }  // namespace
 
 extern "C" int tq_b64_encode(const void *src, size_t length, char *out, size_t size) noexcept {
@@ -95,19 +112,19 @@ extern "C" int tq_b64_decode(const char *src, unsigned char *out, size_t size) n
   uint32_t bits = 0;  // bits of the group not yet stored as a whole byte
   for (;;) {
     if (state == 0) {
-      // Whole groups of four alphabet characters, with room for their three bytes: two groups a
-      // turn, and a 32-bit store whose fourth byte the next group overwrites.
+      // The pair count is settled up front, so the loop tests one counter: pair j needs 8 bytes of
+      // room from pos + 6j.
       const size_t room = out == nullptr ? SIZE_MAX : size;
-      while (n - i >= 8 && pos <= room && room - pos >= 8) {
-        const uint32_t v = group_bits(s + i), u = group_bits(s + i + 4);
-        if ((v | u) & kNotData) break;
-        if (out != nullptr) {
-          store_group4(out + pos, v);
-          store_group4(out + pos + 3, u);
-        }
-        i += 8;
-        pos += 6;
+      size_t pairs = (n - i) / 8;
+      if (pos > room || room - pos < 8) {
+        pairs = 0;
+      } else if (room - pos - 2 < 6 * pairs) {  // divides only when short (many CPUs lack divide)
+        pairs = (room - pos - 2) / 6;
       }
+      const size_t taken = out == nullptr ? decode_pairs<false>(s + i, pairs, nullptr)
+                                          : decode_pairs<true>(s + i, pairs, out + pos);
+      i += 8 * taken;
+      pos += 6 * taken;
       while (n - i >= 4 && pos <= room && room - pos >= 3) {
         const uint32_t v = group_bits(s + i);
         if (v & kNotData) break;

@@ -9,17 +9,18 @@
 
 namespace {
 
-// Byte loads keep this endian-neutral and safe where unaligned word loads trap; compilers fuse
-// them into one load where the CPU allows.
+// One possibly unaligned word load (one or two instructions on the CPUs we serve), swapped on
+// big-endian ones: on MIPS that is four instructions a word where byte loads take ten.
 inline uint32_t load_le32(const unsigned char *p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  return v;
 }
 
 inline void store_le32(unsigned char *p, uint32_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-  p[2] = static_cast<unsigned char>(v >> 16);
-  p[3] = static_cast<unsigned char>(v >> 24);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  std::memcpy(p, &v, 4);
 }
 
 // The step is latency-bound on b, the previous result. The message word and constant are added
@@ -29,11 +30,21 @@ inline void step_f(uint32_t &a, uint32_t b, uint32_t c, uint32_t d, uint32_t mk)
   a += mk + (d ^ (b & (c ^ d)));
   a = std::rotl(a, S) + b;
 }
+// Wide out-of-order cores wait on b; the in-order cores of routers (MIPS 24K/74K, ARM Cortex-A7/A9)
+// spend a cycle per instruction instead, so there the form with fewer instructions wins.
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__)
+#define TQ_MD5_SHORT_PATH_THROUGH_B 1
+#endif
+
 template <int S>
 inline void step_g(uint32_t &a, uint32_t b, uint32_t c, uint32_t d, uint32_t mk) {
+#if TQ_MD5_SHORT_PATH_THROUGH_B
   // (b & d) | (c & ~d) with disjoint bits, so the halves add; c & ~d does not wait for b.
   a += mk + (c & ~d);
   a += b & d;
+#else
+  a += mk + (c ^ (d & (b ^ c)));
+#endif
   a = std::rotl(a, S) + b;
 }
 template <int S>
@@ -51,6 +62,7 @@ void md5_blocks(md5_ctx *ctx, const unsigned char *p, size_t count) {
   uint32_t a = ctx->a, b = ctx->b, c = ctx->c, d = ctx->d;
   for (; count > 0; --count, p += 64) {
     uint32_t x[16];
+#pragma GCC unroll 16
     for (int i = 0; i < 16; ++i) x[i] = load_le32(p + 4 * i);
     const uint32_t a0 = a, b0 = b, c0 = c, d0 = d;
 
@@ -162,7 +174,7 @@ extern "C" void md5_hash(const void *data, size_t length, md5_ctx *ctx) noexcept
     length -= take;
   }
   md5_blocks(ctx, p, length / 64);
-  std::memcpy(ctx->buffer, p + length / 64 * 64, length % 64);
+  if (length % 64 != 0) std::memcpy(ctx->buffer, p + length / 64 * 64, length % 64);
 }
 
 extern "C" void md5_end(void *digest, md5_ctx *ctx) noexcept {

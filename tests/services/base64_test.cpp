@@ -2,6 +2,7 @@
 #include <tq-utils.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,6 +75,25 @@ TEST(Base64, DecoderOutputSize) {
   for (size_t size = 0; size < 24; ++size) EXPECT_EQ(decode_guarded(long_text, size, &bytes), -1) << size;
   EXPECT_EQ(decode_guarded(long_text, 24, &bytes), 24);
   EXPECT_EQ(bytes, "ABCDEFGHIJKLMNOPQRSTUVWX");
+}
+
+// The decoder finds the end as it goes: each prefix of a text sits in a heap block of exactly its
+// length and NUL, where the address sanitizer faults a read past the terminator (a std::string
+// would hide one in its spare capacity).
+TEST(Base64, DecoderReadsNothingPastTheTerminator) {
+  const std::string text = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=";  // A to Z
+  for (size_t len = 0; len <= text.size(); ++len) {
+    std::unique_ptr<char[]> block(new char[len + 1]);
+    std::memcpy(block.get(), text.data(), len);
+    block[len] = '\0';
+    const int expected = len == text.size() ? 26 : len % 4 == 0 ? static_cast<int>(len / 4 * 3) : -1;
+    unsigned char out[32];
+    EXPECT_EQ(tq_b64_decode(block.get(), out, sizeof out), expected) << len;
+    EXPECT_EQ(tq_b64_decode(block.get(), nullptr, 0), expected) << "measuring " << len;
+    if (expected > 0) {
+      EXPECT_EQ(std::memcmp(out, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", static_cast<size_t>(expected)), 0) << len;
+    }
+  }
 }
 
 TEST(Base64, DecoderSkipsWhiteSpaceAnywhere) {

@@ -1,0 +1,19 @@
+# Routers' images seldom carry libstdc++.so.6: with TQ_STATIC_LIBSTDCXX the library and tqutil take
+# the parts of the C++ and GCC runtimes they use, and unreferenced sections are dropped.
+if(NOT TQ_STATIC_LIBSTDCXX)
+  return()
+endif()
+if(TQ_SANITIZE OR TQ_FUZZ)
+  message(FATAL_ERROR "TQ_STATIC_LIBSTDCXX does not combine with the sanitizers (they need the shared runtime)")
+endif()
+foreach(target IN ITEMS tq-utils tq-bus-server tqutil)
+  if(TARGET ${target})
+    target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
+  endif()
+endforeach()
+foreach(target IN ITEMS tq-utils-shared tqutil)
+  if(TARGET ${target})
+    # The runtime's symbols stay inside: the library exports only its list.
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
+  endif()
+endforeach()
