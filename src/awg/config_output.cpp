@@ -38,12 +38,11 @@ int write_text(const awg_stat &st, const Key &key, char *buf, std::size_t size, 
 int write_range(const awg_stat &st, const Key &key, char *buf, std::size_t size, std::size_t &length) noexcept {
   const awg_hx_range h = st.h[key.range];
   if (st.*key.flag != 1 || h.low == 0 || h.high == 0) return 0;
-  char line[32];
-  const int name_length = static_cast<int>(key.name.size());
-  const int n = h.low == h.high
-                    ? std::snprintf(line, sizeof line, "%.*s = %u\n", name_length, key.name.data(), h.low)
-                    : std::snprintf(line, sizeof line, "%.*s = %u-%u\n", name_length, key.name.data(), h.low, h.high);
-  return awg_buf_append(buf, size, length, {std::string_view(line, static_cast<std::size_t>(n))});
+  char numbers[24];
+  const int n = h.low == h.high ? std::snprintf(numbers, sizeof numbers, "%u", h.low)
+                                : std::snprintf(numbers, sizeof numbers, "%u-%u", h.low, h.high);
+  return awg_buf_append(buf, size, length,
+                        {key.name, " = ", std::string_view(numbers, static_cast<std::size_t>(n)), "\n"});
 }
 
 }  // namespace
