@@ -194,8 +194,10 @@ Outcome run(Run &r) noexcept {
   if (watched.result != 0) return watched;
   // What the program wrote before it ended; a process it left behind may keep the pipes open.
   read_output(r, c);
-  if (c.status_lost) *r.status = -1;
-  else if (WIFEXITED(c.wstatus)) *r.status = WEXITSTATUS(c.wstatus);
+  if (c.status_lost)
+    *r.status = -1;
+  else if (WIFEXITED(c.wstatus))
+    *r.status = WEXITSTATUS(c.wstatus);
   return report(r);
 }
 
