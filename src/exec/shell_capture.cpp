@@ -1,17 +1,16 @@
 // Shell commands through popen: whole output or first line, into a caller's buffer or the heap,
 // and detached starts that nobody waits for.
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <tq-utils.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "exec/child_wait.h"
 #include "support/handles.h"
 
 namespace {
@@ -134,7 +133,6 @@ extern "C" int fork_exec(const char *cmd) noexcept {
     _exit(1);
   }
   // The short-lived child ends at once; its grandchild is init's to collect.
-  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  tq::wait_child(child, nullptr);
   return 0;
 }

@@ -1,6 +1,5 @@
 // One program without a shell: looked up on PATH first, both output streams read while it runs,
 // killed when the whole-second clock has moved on by more than 30.
-#include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,7 +7,6 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <tq-utils.h>
 #include <unistd.h>
 
@@ -21,9 +19,16 @@
 #include <memory>
 #include <new>
 
+#include "exec/child_wait.h"
+#include "exec/output_capture.h"
+#include "support/clock.h"
 #include "support/handles.h"
 
 namespace {
+
+using tq::exec::Capture;
+using tq::exec::open_pipe;
+using tq::exec::Pipe;
 
 constexpr char kDefaultSearchList[] = "/sbin:/usr/sbin:/bin:/usr/bin";
 constexpr time_t kTimeLimitSeconds = 30;
@@ -63,66 +68,6 @@ bool find_program(const char *program, char *found, size_t size) noexcept {
   return false;
 }
 
-// A pipe end that does not sit on 0, 1 or 2, where the child's redirections would clobber it.
-tq::UniqueFd above_stdio(int fd) noexcept {
-  if (fd < 0 || fd > STDERR_FILENO) return tq::UniqueFd(fd);
-  tq::UniqueFd low(fd);
-  return tq::UniqueFd(fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
-}
-
-struct Pipe {
-  tq::UniqueFd read_end, write_end;
-};
-
-bool open_pipe(Pipe &p) noexcept {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return false;
-  p.read_end = above_stdio(fds[0]);
-  p.write_end = above_stdio(fds[1]);
-  if (!p.read_end || !p.write_end) return false;
-  // Only our end: the program's writes must still block when the pipe is full.
-  return fcntl(p.read_end.get(), F_SETFL, O_NONBLOCK) == 0;
-}
-
-// One output stream: the first `capacity` bytes go to the caller, the rest is read and dropped.
-class Capture {
- public:
-  Capture(char *buf, size_t *len, char *scratch, size_t scratch_size) noexcept
-      : buf_(buf != nullptr && len != nullptr ? buf : nullptr),
-        len_(len),
-        capacity_(buf_ != nullptr ? *len : 0),
-        scratch_(scratch),
-        scratch_size_(scratch_size) {}
-
-  // Reads what the pipe holds now. False once the pipe is at its end (or broken).
-  bool read_available(int fd) noexcept {
-    for (;;) {
-      const bool room = stored_ < capacity_;
-      char *dst = room ? buf_ + stored_ : scratch_;
-      const size_t want = room ? capacity_ - stored_ : scratch_size_;
-      const ssize_t n = read(fd, dst, want);
-      if (n > 0) {
-        if (room) stored_ += static_cast<size_t>(n);
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    }
-  }
-
-  void report() const noexcept {
-    if (buf_ != nullptr) *len_ = stored_;
-  }
-
- private:
-  char *buf_;
-  size_t *len_;
-  size_t capacity_;
-  size_t stored_ = 0;
-  char *scratch_;
-  size_t scratch_size_;
-};
-
 struct FileActions {
   posix_spawn_file_actions_t actions;
   bool ok = posix_spawn_file_actions_init(&actions) == 0;
@@ -130,17 +75,6 @@ struct FileActions {
     if (ok) posix_spawn_file_actions_destroy(&actions);
   }
 };
-
-int64_t monotonic_ms() noexcept {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-void reap(pid_t pid, int *wstatus) noexcept {
-  while (waitpid(pid, wstatus, 0) < 0 && errno == EINTR) {
-  }
-}
 
 struct Outcome {
   int result;
@@ -164,96 +98,107 @@ struct Run {
   char found[PATH_MAX] = {};
 };
 
-Outcome run(Run &r) noexcept {
-  if (!find_program(r.program, r.found, sizeof r.found)) return {-1, errno};
-
-  Pipe out_pipe, err_pipe;
-  if (!open_pipe(out_pipe) || !open_pipe(err_pipe)) return {-1, errno};
-  FileActions fa;
-  if (!fa.ok || posix_spawn_file_actions_adddup2(&fa.actions, out_pipe.write_end.get(), STDOUT_FILENO) != 0 ||
-      posix_spawn_file_actions_adddup2(&fa.actions, err_pipe.write_end.get(), STDERR_FILENO) != 0)
-    return {-1, ENOMEM};
-
+// The running program: its output pipes and, on kernels that have them, a descriptor that polls its end.
+struct Child {
   pid_t pid = -1;
+  Pipe out, err;
+  bool out_open = true, err_open = true;
+  tq::UniqueFd pidfd;
+  int wstatus = 0;
+  bool status_lost = false;
+};
+
+// Starts the program on the two pipes: 0, or posix_spawn's error.
+int spawn(Run &r, Child &c) noexcept {
+  FileActions fa;
+  if (!fa.ok || posix_spawn_file_actions_adddup2(&fa.actions, c.out.write_end.get(), STDOUT_FILENO) != 0 ||
+      posix_spawn_file_actions_adddup2(&fa.actions, c.err.write_end.get(), STDERR_FILENO) != 0)
+    return ENOMEM;
   // The file the lookup chose: libc's own search would walk another list when PATH is unset.
-  int rc = posix_spawn(&pid, r.found, &fa.actions, nullptr, r.argv, environ);
+  int rc = posix_spawn(&c.pid, r.found, &fa.actions, nullptr, r.argv, environ);
   if (rc == ENOEXEC) {
     // A script without an interpreter line, run by the shell as the path search would.
     char **script_argv = r.argv - 1;
     script_argv[0] = const_cast<char *>("/bin/sh");
     script_argv[1] = r.found;
-    rc = posix_spawn(&pid, "/bin/sh", &fa.actions, nullptr, script_argv, environ);
+    rc = posix_spawn(&c.pid, "/bin/sh", &fa.actions, nullptr, script_argv, environ);
   }
-  if (rc == EAGAIN || rc == ENOMEM || rc == ENOSYS) return {-1, rc};
-  if (rc != 0) {
-    // The program could not be started: reported as a run that failed at once.
-    *r.status = kExitCannotRun;
-    r.out.report();
-    r.err.report();
-    return {0, 0};
-  }
-  out_pipe.write_end.reset();
-  err_pipe.write_end.reset();
+  return rc;
+}
 
-  timespec start{};
-  clock_gettime(CLOCK_MONOTONIC, &start);
+void read_output(Run &r, Child &c) noexcept {
+  if (c.out_open) c.out_open = r.out.read_available(c.out.read_end.get());
+  if (c.err_open) c.err_open = r.err.read_available(c.err.read_end.get());
+}
+
+Outcome kill_child(pid_t pid, int error) noexcept {
+  kill(pid, SIGKILL);
+  tq::wait_child(pid, nullptr);
+  return {-1, error};
+}
+
+// Reads the output as it comes until the child ends, which is then reaped; kills it at the deadline.
+Outcome watch(Run &r, Child &c) noexcept {
   // Killed once the seconds counter shows more than the limit: 30 to 31 s of real time.
-  const int64_t deadline_ms = (static_cast<int64_t>(start.tv_sec) + kTimeLimitSeconds + 1) * 1000;
-  const tq::UniqueFd pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+  const int64_t deadline_ms = (tq::monotonic_ms() / 1000 + kTimeLimitSeconds + 1) * 1000;
+  c.pidfd.reset(static_cast<int>(syscall(SYS_pidfd_open, c.pid, 0)));
   int fallback_interval_ms = 1;  // kernels without pidfd: recheck the child at a rising interval
-
-  bool out_open = true, err_open = true, status_lost = false;
-  int wstatus = 0;
   for (;;) {
     pollfd fds[3];
     nfds_t n = 0;
-    if (out_open) fds[n++] = {out_pipe.read_end.get(), POLLIN, 0};
-    if (err_open) fds[n++] = {err_pipe.read_end.get(), POLLIN, 0};
-    const nfds_t child_slot = n;
-    if (pidfd) fds[n++] = {pidfd.get(), POLLIN, 0};
+    if (c.out_open) fds[n++] = {c.out.read_end.get(), POLLIN, 0};
+    if (c.err_open) fds[n++] = {c.err.read_end.get(), POLLIN, 0};
+    if (c.pidfd) fds[n++] = {c.pidfd.get(), POLLIN, 0};
 
-    const int64_t remaining = deadline_ms - monotonic_ms();
-    if (remaining <= 0) {
-      kill(pid, SIGKILL);
-      reap(pid, nullptr);
-      return {-1, ETIME};
-    }
-    int timeout = static_cast<int>(std::min<int64_t>(remaining, INT_MAX));
-    if (!pidfd) {
+    int timeout = tq::ms_until(deadline_ms);
+    if (timeout == 0) return kill_child(c.pid, ETIME);
+    if (!c.pidfd) {
       timeout = std::min(timeout, fallback_interval_ms);
       fallback_interval_ms = std::min(fallback_interval_ms * 2, 64);
     }
     if (poll(fds, n, timeout) < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      kill(pid, SIGKILL);
-      reap(pid, nullptr);
-      return {-1, error};
+      return kill_child(c.pid, errno);
     }
-    if (out_open) out_open = r.out.read_available(out_pipe.read_end.get());
-    if (err_open) err_open = r.err.read_available(err_pipe.read_end.get());
+    read_output(r, c);
 
-    bool ended = false;
-    if (pidfd) {
-      if (fds[child_slot].revents == 0) continue;
-      ended = true;
-    }
-    pid_t waited;
-    while ((waited = waitpid(pid, &wstatus, ended ? 0 : WNOHANG)) < 0 && errno == EINTR) {
-    }
+    if (c.pidfd && fds[n - 1].revents == 0) continue;
+    const pid_t waited = tq::wait_child(c.pid, &c.wstatus, c.pidfd ? 0 : WNOHANG);
     if (waited < 0 && errno != ECHILD) return {-1, errno};
-    status_lost = waited < 0;  // SIGCHLD ignored: the kernel reaped the child, and its status with it
-    if (waited != 0) break;
+    c.status_lost = waited < 0;  // SIGCHLD ignored: the kernel reaped the child, and its status with it
+    if (waited != 0) return {0, 0};
   }
-  // What the program wrote before it ended; a process it left behind may keep the pipes open.
-  if (out_open) r.out.read_available(out_pipe.read_end.get());
-  if (err_open) r.err.read_available(err_pipe.read_end.get());
+}
 
-  if (status_lost) *r.status = -1;
-  else if (WIFEXITED(wstatus)) *r.status = WEXITSTATUS(wstatus);
+Outcome report(Run &r) noexcept {
   r.out.report();
   r.err.report();
   return {0, 0};
+}
+
+Outcome run(Run &r) noexcept {
+  if (!find_program(r.program, r.found, sizeof r.found)) return {-1, errno};
+  Child c;
+  if (!open_pipe(c.out) || !open_pipe(c.err)) return {-1, errno};
+  const int rc = spawn(r, c);
+  if (rc == EAGAIN || rc == ENOMEM || rc == ENOSYS) return {-1, rc};
+  if (rc != 0) {
+    // The program could not be started: reported as a run that failed at once.
+    *r.status = kExitCannotRun;
+    return report(r);
+  }
+  c.out.write_end.reset();
+  c.err.write_end.reset();
+
+  const Outcome watched = watch(r, c);
+  if (watched.result != 0) return watched;
+  // What the program wrote before it ended; a process it left behind may keep the pipes open.
+  read_output(r, c);
+  if (c.status_lost)
+    *r.status = -1;
+  else if (WIFEXITED(c.wstatus))
+    *r.status = WEXITSTATUS(c.wstatus);
+  return report(r);
 }
 
 }  // namespace

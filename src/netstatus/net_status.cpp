@@ -6,8 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
+#include <cstdint>
 
+#include "support/clock.h"
 #include "support/handles.h"
 #include "support/tquci.h"
 
@@ -15,20 +16,14 @@ namespace {
 
 constexpr int kProbeLimitMs = 1000;
 
-long long now_ms() noexcept {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 // Waits for the connect in progress; poll, unlike select, takes descriptors above 1024.
 bool connect_completes(int fd) noexcept {
-  const long long deadline = now_ms() + kProbeLimitMs;
+  const int64_t deadline = tq::monotonic_ms() + kProbeLimitMs;
   pollfd p{fd, POLLOUT, 0};
   for (;;) {
-    const long long left = deadline - now_ms();
-    if (left <= 0) return false;
-    const int n = poll(&p, 1, static_cast<int>(left));
+    const int left = tq::ms_until(deadline);
+    if (left == 0) return false;
+    const int n = poll(&p, 1, left);
     if (n > 0) break;
     if (n == 0 || errno != EINTR) return false;
   }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "awg/setting_lines.h"
 #include "record_summary.h"
 
 using awgtest::parse_summary;
@@ -148,4 +149,26 @@ TEST(AwgParse, LongLinesAreCut) {
   EXPECT_EQ(parse_summary(std::string(10239, ' ') + "Jc = 4\nS1 = 1"), "S1=1");
   // Carriage returns do not count against the length.
   EXPECT_EQ(parse_summary(key + std::string(100, '\r') + fill + "<c>"), "I1=<r 1><c>");
+}
+
+// The keys a text gives, valid or not, read line by line as the parser reads them.
+TEST(AwgParse, GivenKeysFollowTheParsersLines) {
+  struct GivenCase {
+    std::string text;
+    std::string given;
+  };
+  const GivenCase cases[] = {
+      {"J\rc = 12", "Jc"},
+      {"jc = x\nS1 =\nS2 = 4#four", "Jc S1 S2"},
+      {"h1 = 3\ni5 = <c>\nI1 = <x>", "H1 I1 I5"},
+      {"# Jc = 4\nx #S1 = 4\n[S2 = 4]\n = 4\nJcx = 4\nH5 = 1\nJ c = 4", ""},
+      {std::string(10239, ' ') + "Jc = 4\nS1 = 1", "S1"},
+  };
+  for (const GivenCase &c : cases) {
+    const auto given = tq::awg::given_keys(c.text.c_str());
+    std::string names;
+    for (std::size_t i = 0; i < given.size(); ++i)
+      if (given[i]) names += (names.empty() ? "" : " ") + std::string(tq::awg::keys[i].name);
+    EXPECT_EQ(names, c.given) << c.text;
+  }
 }

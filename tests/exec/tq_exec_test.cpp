@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <tq-utils.h>
 #include <unistd.h>
@@ -8,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -63,6 +68,28 @@ class ScopedCwd {
  private:
   std::string old_;
 };
+
+// Makes pidfd_open fail with ENOSYS in this process and its children, as on kernels before 5.3.
+bool refuse_pidfd() {
+  sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0 &&
+         syscall(SYS_pidfd_open, getpid(), 0) < 0 && errno == ENOSYS;
+}
+
+// Why the filter cannot be had here (an emulator that does not pass seccomp on), or nullptr.
+const char *pidfd_filter_unavailable() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(refuse_pidfd() ? 0 : 1);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return "cannot start a child";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? nullptr : "no seccomp filter can be installed here";
+}
 
 TEST_F(TqExec, ExitStatusIsStoredOnlyForANormalExit) {
   struct Case {
@@ -245,6 +272,34 @@ TEST_F(TqExec, OutputBeyondThePipeBufferDoesNotStallTheProgram) {
   status = -1;
   ASSERT_EQ(tq_exec(&status, nullptr, nullptr, nullptr, nullptr, "head", "-c", "1048576", "/dev/zero", nullptr), 0);
   EXPECT_EQ(status, 0);
+}
+
+TEST_F(TqExec, WithoutPidfdTheChildIsStillSeenToEndAtOnce) {
+  if (const char *why = pidfd_filter_unavailable()) GTEST_SKIP() << why;
+  tqtest::in_child([] {
+    ASSERT_TRUE(refuse_pidfd());
+    struct Case {
+      const char *script;
+      int status;
+      std::string out, err;
+    } const cases[] = {
+        {"echo out; echo err >&2; exit 3", 3, "out\n", "err\n"},
+        {"sleep 0.3; echo late", 0, "late\n", ""},
+        {"head -c 1048576 /dev/zero | tr '\\0' o; exit 5", 5, std::string(16, 'o'), ""},
+        {"sleep 3 & echo started", 0, "started\n", ""},
+    };
+    for (const Case &c : cases) {
+      char out[16], err[16];
+      size_t out_len = sizeof out, err_len = sizeof err;
+      int status = -1;
+      const auto start = Clock::now();
+      ASSERT_EQ(tq_exec(&status, out, &out_len, err, &err_len, "sh", "-c", c.script, nullptr), 0) << c.script;
+      EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500)) << c.script;
+      EXPECT_EQ(status, c.status) << c.script;
+      EXPECT_EQ(std::string(out, out_len), c.out) << c.script;
+      EXPECT_EQ(std::string(err, err_len), c.err) << c.script;
+    }
+  });
 }
 
 TEST_F(TqExec, AProcessLeftBehindWithThePipesDoesNotHoldTheCall) {

@@ -42,6 +42,14 @@ TEST(ToolAwg, PrintsCleanedSettingsAndReportsDroppedKeys) {
   EXPECT_EQ(tqutil({"awg", "lint"}).status, 2);
 }
 
+TEST(ToolAwg, ReportReadsLinesAsTheLibraryDoes) {
+  // A carriage return inside the key and a line cut before its key: given is what the parser saw.
+  const auto r = tqutil({"awg", "check", "--report"}, "J\rc = 12\n" + std::string(10239, ' ') + "S1 = 5\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Jc = 12\n");
+  EXPECT_EQ(r.err, "key   given  result\nJc    yes    accepted\n");
+}
+
 TEST(ToolExec, RunsWithoutAShellAndExitsWithTheStatus) {
   const auto r = tqutil({"exec", "--", "sh", "-c", "echo out; echo err >&2; exit 3"});
   EXPECT_EQ(r.status, 3);
