@@ -3,9 +3,10 @@
 // would make this library and the router disagree about the board. libuci reads a file one line
 // at a time into a buffer that quotes and line-end backslashes extend, and several statements may
 // share a line, separated by ';'.
+#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "support/uci_text.h"
 
@@ -35,6 +36,47 @@ bool valid_package(std::string_view name) {
 
 struct ParseError {};
 
+// Positions of named things kept elsewhere, found by name in constant time: open addressing over
+// positions, the names read through `name_of`, so the index owns no strings.
+class NameIndex {
+ public:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+  template <class NameOf>
+  size_t find(std::string_view name, const NameOf &name_of) const {
+    if (slots_.empty()) return kNone;
+    for (size_t i = slot(name);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == kNone || name_of(slots_[i]) == name) return slots_[i];
+    }
+  }
+
+  // Adds `position` under `name`, unless the name is there already (the first one stays found).
+  template <class NameOf>
+  void add(size_t position, std::string_view name, const NameOf &name_of) {
+    if (2 * (count_ + 1) > slots_.size()) {
+      std::vector<size_t> old(slots_.empty() ? 16 : 2 * slots_.size(), kNone);
+      old.swap(slots_);
+      for (const size_t p : old)
+        if (p != kNone) place(p, name_of(p));
+    }
+    if (find(name, name_of) == kNone) {
+      place(position, name);
+      ++count_;
+    }
+  }
+
+ private:
+  size_t slot(std::string_view name) const { return std::hash<std::string_view>{}(name) & (slots_.size() - 1); }
+  void place(size_t position, std::string_view name) {
+    size_t i = slot(name);
+    while (slots_[i] != kNone) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = position;
+  }
+
+  std::vector<size_t> slots_;  // a power of two long, at most half full
+  size_t count_ = 0;
+};
+
 class Parser {
  public:
   Parser(std::string_view text, Package &out) : text_(text), out_(out) {}
@@ -49,6 +91,22 @@ class Parser {
   }
 
  private:
+  // A few options are found faster by looking at each; a long section gets an index.
+  static constexpr size_t kFewOptions = 16;
+
+  size_t find_option(const Section &s, std::string_view name) const {
+    if (s.options.size() > kFewOptions) {
+      return option_indexes_[current_].find(name, [&s](size_t i) -> std::string_view { return s.options[i].name; });
+    }
+    for (size_t i = 0; i < s.options.size(); ++i)
+      if (s.options[i].name == name) return i;
+    return NameIndex::kNone;
+  }
+
+  auto section_name() const {
+    return [this](size_t i) -> std::string_view { return out_.sections[i].name; };
+  }
+
   // The line buffer ends at its size or at the first '\0' written into it.
   char at(size_t i) const { return i < line_.size() ? line_[i] : '\0'; }
   char cur() const { return at(pos_); }
@@ -64,6 +122,14 @@ class Parser {
     end = end == std::string_view::npos ? text_.size() : end + 1;
     line_.append(text_.substr(next_, end - next_));
     next_ = end;
+  }
+
+  // Appends the characters from the current one on that `plain` accepts.
+  template <class Plain>
+  void take(std::string &w, const Plain &plain) {
+    const size_t start = pos_;
+    while (pos_ < line_.size() && plain(line_[pos_])) ++pos_;
+    w.append(line_, start, pos_ - start);
   }
 
   void skip_space() {
@@ -99,6 +165,7 @@ class Parser {
       if (c == '\\' && quote == '"' && !backslash()) continue;
       word.push_back(cur());
       ++pos_;
+      take(word, [quote](char d) { return d != '\0' && d != quote && (d != '\\' || quote != '"'); });
     }
   }
 
@@ -123,6 +190,7 @@ class Parser {
       if (c == '\\' && !backslash()) continue;
       w.push_back(cur());
       ++pos_;
+      take(w, [](char d) { return d != '\0' && !is_space(d) && std::string_view("'\"#;\\").find(d) == std::string_view::npos; });
     } while (cur() != '\0' && !is_space(cur()));
     if (cur() != '\0' && !at_semicolon) ++pos_;
     // libuci ends the word in place; when nothing was dropped from it, that end lands on the ';'
@@ -182,10 +250,10 @@ class Parser {
     end_of_statement();
     if (!name.empty()) {
       // A named section may be one seen before, an anonymous one too under its generated name.
-      const auto found = section_index_.find(name);
-      if (found != section_index_.end()) {
-        if (out_.sections[found->second].type != type) throw ParseError{};
-        current_ = found->second;
+      const size_t found = sections_.find(name, section_name());
+      if (found != NameIndex::kNone) {
+        if (out_.sections[found].type != type) throw ParseError{};
+        current_ = found;
         return;
       }
     }
@@ -194,8 +262,9 @@ class Parser {
     s.anonymous = name.empty();
     s.name = s.anonymous ? anonymous_name(out_.sections.size() + 1, type) : name;
     current_ = out_.sections.size();
-    section_index_.emplace(s.name, current_);
     out_.sections.push_back(std::move(s));
+    sections_.add(current_, out_.sections.back().name, section_name());
+    option_indexes_.emplace_back();
   }
 
   void option(bool list) {
@@ -206,9 +275,19 @@ class Parser {
     end_of_statement();
     if (!list && value.empty()) return;  // libuci creates no option for an empty value
     Section &s = out_.sections[current_];
-    const auto [found, added] = option_index_.emplace(std::to_string(current_) + '.' + name, s.options.size());
-    if (added) s.options.push_back(Option{name, list, {}});
-    Option &o = s.options[found->second];
+    size_t at = find_option(s, name);
+    if (at == NameIndex::kNone) {
+      at = s.options.size();
+      s.options.push_back(Option{name, list, {}});
+      if (at >= kFewOptions) {
+        const auto option_name = [&s](size_t i) -> std::string_view { return s.options[i].name; };
+        NameIndex &index = option_indexes_[current_];
+        if (at == kFewOptions)
+          for (size_t i = 0; i < at; ++i) index.add(i, s.options[i].name, option_name);
+        index.add(at, name, option_name);
+      }
+    }
+    Option &o = s.options[at];
     if (list) {
       o.is_list = true;  // an earlier plain value becomes the first element
       o.values.push_back(value);
@@ -218,15 +297,15 @@ class Parser {
     }
   }
 
-  static constexpr size_t kNone = static_cast<size_t>(-1);
+  static constexpr size_t kNone = NameIndex::kNone;
   std::string_view text_;
   size_t next_ = 0;  // where the next line of the text starts
   std::string line_;
   size_t pos_ = 0;
   Package &out_;
   size_t current_ = kNone;
-  std::unordered_map<std::string, size_t> section_index_;
-  std::unordered_map<std::string, size_t> option_index_;  // "<section index>.<option>"
+  NameIndex sections_;
+  std::vector<NameIndex> option_indexes_;  // per section, once it has many options
 };
 
 }  // namespace
