@@ -6,6 +6,7 @@
 #include <tq-utils.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -58,14 +59,17 @@ void read_sn(benchmark::State &state, bool one_section) {
   const std::string text = configuration(static_cast<size_t>(state.range(0)) << 10, one_section);
   const BoardRoot board(text);
   char sn[64];
+  std::chrono::nanoseconds spent{0};
   for (auto _ : state) {
-    if (read_tq_sn(sn, sizeof sn) != 0 || std::string(sn) != "SN0123456789") state.SkipWithError("override not read");
+    const auto start = std::chrono::steady_clock::now();
+    const int rc = read_tq_sn(sn, sizeof sn);
+    spent += std::chrono::steady_clock::now() - start;
+    if (rc != 0 || std::string(sn) != "SN0123456789") state.SkipWithError("override not read");
     benchmark::DoNotOptimize(sn);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-  state.counters["ns_per_byte"] = benchmark::Counter(static_cast<double>(text.size()) * 1e-9,
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  state.counters["ns_per_byte"] =
+      static_cast<double>(spent.count()) / (static_cast<double>(state.iterations()) * static_cast<double>(text.size()));
 }
 
 void BM_ReadSnManySections(benchmark::State &state) { read_sn(state, false); }
