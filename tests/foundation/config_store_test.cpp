@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -182,6 +184,30 @@ TEST(ConfigText, MergesAndReplacesAsTheStoreDoes) {
   EXPECT_EQ(s.options[2].values, std::vector<std::string>{"z"});
   EXPECT_FALSE(s.options[3].is_list);
   EXPECT_EQ(s.options[3].values, std::vector<std::string>{"o1"});
+}
+
+// Sections and options are found by index, not by a walk over all before them: four times the
+// text takes about four times as long (a walk made it sixteen).
+TEST(ConfigText, ReadingTimeGrowsWithTheTextOnly) {
+  const auto text_of = [](unsigned sections) {
+    std::string text;
+    for (unsigned i = 0; i < sections; ++i)
+      text += "config port 'p" + std::to_string(i) + "'\n\toption name 'lan" + std::to_string(i) + "'\n";
+    return text + "config hardware 'hardware'\n\toption device_sn 'SN1'\n";
+  };
+  const auto best_seconds = [](const std::string &text) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      tq::uci::Package p;
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_TRUE(tq::uci::parse(text, p));
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      EXPECT_NE(p.find("hardware"), nullptr);
+    }
+    return best;
+  };
+  const double small = best_seconds(text_of(6000)), large = best_seconds(text_of(24000));
+  EXPECT_LT(large, 8 * small) << small << " s, then " << large << " s";
 }
 
 TEST(ConfigText, AnonymousNamesFollowPositionAndType) {
