@@ -1,7 +1,8 @@
 # Our configuration reader and writer against the firmware's libuci, where libuci is found under
 # CMAKE_PREFIX_PATH (scripts/build-third-party): uci_diff_read and uci_diff_write. In a libFuzzer
-# tree they are fuzz targets (scripts/fuzz uci_diff_read SECONDS); elsewhere a plain driver runs
-# their corpora as ctest regressions.
+# tree they are fuzz targets (CMAKE_PREFIX_PATH=<prefix> scripts/fuzz uci_diff_read SECONDS; a
+# prefix built with CC=clang CFLAGS=-fsanitize=fuzzer-no-link guides the fuzzer by libuci's
+# branches too); elsewhere a plain driver runs their corpora as ctest regressions.
 include_guard(GLOBAL)
 find_path(UCI_INCLUDE_DIR uci.h)
 find_library(UCI_LIBRARY uci)
