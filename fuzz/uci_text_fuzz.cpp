@@ -11,36 +11,21 @@
 
 #include "support/uci_text.h"
 #include "support/uci_writer.h"
+#include "uci_compare.h"
 
 namespace {
 
 using tq::uci::Option;
 using tq::uci::Package;
 using tq::uci::Section;
+using uci_fuzz::same_option;
+using uci_fuzz::same_package;
+using uci_fuzz::same_section;
 
 [[noreturn]] void fail(const char *what, std::string_view input, std::string_view written = {}) {
   std::fprintf(stderr, "%s\n--- input\n%.*s\n--- written\n%.*s\n", what, static_cast<int>(input.size()), input.data(),
                static_cast<int>(written.size()), written.data());
   std::abort();
-}
-
-bool same_option(const Option &a, const Option &b) {
-  return a.name == b.name && a.is_list == b.is_list && a.values == b.values;
-}
-
-bool same_section(const Section &a, const Section &b) {
-  if (a.type != b.type || a.name != b.name || a.anonymous != b.anonymous || a.options.size() != b.options.size())
-    return false;
-  for (size_t i = 0; i < a.options.size(); ++i)
-    if (!same_option(a.options[i], b.options[i])) return false;
-  return true;
-}
-
-bool same_package(const Package &a, const Package &b) {
-  if (a.sections.size() != b.sections.size()) return false;
-  for (size_t i = 0; i < a.sections.size(); ++i)
-    if (!same_section(a.sections[i], b.sections[i])) return false;
-  return true;
 }
 
 // Writes and reads back; the package must come back equal and its text must not change again.

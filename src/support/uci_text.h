@@ -38,7 +38,7 @@ bool parse(std::string_view text, Package &out);
 bool load(const char *config, Package &out);
 
 // The name libuci gives an anonymous section: position (1-based, among all sections) and a hash of
-// its type, "cfg" + 2 + 4 hex digits.
+// its type, "cfg" + 2 (3 past 255 sections) + 4 hex digits.
 std::string anonymous_name(size_t position, std::string_view type);
 
 // A configuration name, section name or option name libuci accepts: letters, digits, '_'.

@@ -71,7 +71,9 @@ std::string format(const Package &package) {
   std::string out = "\n";
   for (const Section &s : package.sections) {
     out += "config ";
-    out += s.type;
+    // A type may hold what ends or quotes a bare word (libuci's own commit then loses it).
+    if (s.type.find_first_of("'\"#;\\") == std::string::npos) out += s.type;
+    else append_quoted(out, s.type);
     if (!s.anonymous) {
       out.push_back(' ');
       append_quoted(out, s.name);

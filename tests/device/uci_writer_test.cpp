@@ -65,6 +65,7 @@ TEST(UciWriter, FormattedTextReadsBackUnchanged) {
       "config t x\n\tlist l ''\n\tlist l 'a b'\n\tlist l \"'\"\n\toption o abc\"def\"'ghi'\n",
       "config t\nconfig t 'n'\nconfig u\n\toption v '\xc3\xa9\xff'\n",
       "config t 'dup'\n\toption a 1\nconfig t 'dup'\n\toption b 2\n\toption a 3\n",
+      "config \"a'b\\\"c#d;e\\\\f\" s\nconfig wifi.iface\n",  // what ends or quotes a bare word, in a type
       "",
   };
   for (const char *text : texts) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <string_view>
 
 #include "support/fixture.h"
 #include "support/tquci.h"
@@ -98,6 +101,74 @@ TEST(ConfigText, ParseErrorsLoadNothing) {
   }
 }
 
+// The parse as one line: "type name: option=value list=[a,b]" per section, "@" before a generated
+// name, sections joined by " | "; "error" for a parse error.
+std::string reading(std::string_view text) {
+  tq::uci::Package p;
+  if (!tq::uci::parse(text, p)) return "error";
+  std::string out;
+  for (const auto &s : p.sections) {
+    if (!out.empty()) out += " | ";
+    out += s.type + (s.anonymous ? " @" : " ") + s.name + ":";
+    for (const auto &o : s.options) {
+      out += " " + o.name + "=";
+      if (!o.is_list) {
+        out += o.values.at(0);
+        continue;
+      }
+      out += "[";
+      for (size_t i = 0; i < o.values.size(); ++i) out += (i ? "," : "") + o.values[i];
+      out += "]";
+    }
+  }
+  return out;
+}
+
+// Each case is a text on which libuci's reading (uci_import, strict) and ours once differed.
+TEST(ConfigText, ReadsAsLibuciDoes) {
+  using namespace std::string_literals;
+  const struct {
+    std::string text, reading;
+  } cases[] = {
+      // Statements on one line, separated by ';' outside quotes.
+      {"config board 'board'\n\toption country_code 'US'; option radio 'mt7981'\n", "board board: country_code=US radio=mt7981"},
+      {"config t s\n\toption radio \"a;b\"; option sim 'x'\n", "t s: radio=a;b sim=x"},
+      {"config t 's'; option a 'b'\n", "t s: a=b"},
+      // libuci ends a bare word on the ';' itself: the rest of that line is lost.
+      {"config t s\n\toption a b;option c d\n\toption e f\n", "t s: a=b e=f"},
+      {"config t s; option a 'b'\n", "t s:"},
+      {"config t;option a 'b'\n", "t @cfg01b619:"},
+      // After a ';' the next statement must start on the same line.
+      {"config t s\n\toption a 'b';\n", "error"},
+      {"config t s\n\toption a 'b';;option c 'd'\n", "error"},
+      {"config t s\n\toption a 'b'", "t s: a=b"},
+      {"config t s\n\toption a 'b';", "t s: a=b"},
+      // Keywords may be cut to their first letter; only a blank or TAB ends one.
+      {"c t s\n\to a b\n\tl c d\np x\n", "t s: a=b c=[d]"},
+      {"config\rt s\n", "error"},
+      {"config t s\n\toption\va b\n", "error"},
+      {"config t\rs\n\toption a\fb\v\n", "t s: a=b"},
+      // Any printable character but the blank in a type; a package name as a file name.
+      {"config wifi.iface:x s\n", "wifi.iface:x s:"},
+      {"config 'wifi iface' s\n", "error"},
+      {"package a-b\nconfig t s\n", "t s:"},
+      {"package 'a.b'\nconfig t s\n", "error"},
+      {"package\n", "error"},
+      // A named section may be an anonymous one under its generated name; one name, one type.
+      {"config device\n\toption a 1\nconfig device cfg010f15\n\toption b 2\n", "device @cfg010f15: a=1 b=2"},
+      {"config t s\nconfig u s\n", "error"},
+      // A line-end backslash joins lines, CR LF too, inside double quotes as well.
+      {"config t s\n\toption a \"x\\\r\ny\"\n\toption b x\\\r\ny\n", "t s: a=xy b=xy"},
+      {"config t s\n\toption a 'x\\\ny'\n", "t s: a=x\\\ny"},
+      // A NUL: libuci keeps or drops what follows it by its buffer size; we load nothing.
+      {"config t s\n\toption a 'b\0c'\n"s, "error"},
+      // An empty plain value sets nothing and leaves an earlier one; an empty list element counts.
+      {"config t s\n\toption foo ''\n\toption bar \"\"\n\toption baz\n\toption qux #\n", "t s:"},
+      {"config t s\n\toption foo 'x'\n\toption foo ''\n\tlist l ''\n\tlist l\n", "t s: foo=x l=[,]"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(reading(c.text), c.reading) << c.text;
+}
+
 TEST(ConfigText, MergesAndReplacesAsTheStoreDoes) {
   tq::uci::Package p;
   ASSERT_TRUE(tq::uci::parse("config t a\r\n option x 1\r\n option l 'a'\n list l 'b'\n"
@@ -115,11 +186,36 @@ TEST(ConfigText, MergesAndReplacesAsTheStoreDoes) {
   EXPECT_EQ(s.options[3].values, std::vector<std::string>{"o1"});
 }
 
+// Sections and options are found by index, not by a walk over all before them: four times the
+// text takes about four times as long (a walk made it sixteen).
+TEST(ConfigText, ReadingTimeGrowsWithTheTextOnly) {
+  const auto text_of = [](unsigned sections) {
+    std::string text;
+    for (unsigned i = 0; i < sections; ++i)
+      text += "config port 'p" + std::to_string(i) + "'\n\toption name 'lan" + std::to_string(i) + "'\n";
+    return text + "config hardware 'hardware'\n\toption device_sn 'SN1'\n";
+  };
+  const auto best_seconds = [](const std::string &text) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      tq::uci::Package p;
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_TRUE(tq::uci::parse(text, p));
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      EXPECT_NE(p.find("hardware"), nullptr);
+    }
+    return best;
+  };
+  const double small = best_seconds(text_of(6000)), large = best_seconds(text_of(24000));
+  EXPECT_LT(large, 8 * small) << small << " s, then " << large << " s";
+}
+
 TEST(ConfigText, AnonymousNamesFollowPositionAndType) {
   EXPECT_EQ(tq::uci::anonymous_name(2, "port"), "cfg02614a");
   EXPECT_EQ(tq::uci::anonymous_name(5, "port"), "cfg05614a");
   EXPECT_EQ(tq::uci::anonymous_name(5, "device"), "cfg050f15");
   EXPECT_EQ(tq::uci::anonymous_name(3, "wifi-iface"), "cfg033579");
+  EXPECT_EQ(tq::uci::anonymous_name(256, "port"), "cfg100614a");  // past 255 the counter grows a digit
 }
 
 }  // namespace
