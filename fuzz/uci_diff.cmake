@@ -2,8 +2,7 @@
 # CMAKE_PREFIX_PATH (scripts/build-third-party): uci_diff_read and uci_diff_write. In a libFuzzer
 # tree they are fuzz targets (CMAKE_PREFIX_PATH=<prefix> scripts/fuzz uci_diff_read SECONDS; a
 # prefix built with CC=clang CFLAGS=-fsanitize=fuzzer-no-link guides the fuzzer by libuci's
-# branches too); elsewhere a plain driver runs their corpora as ctest regressions.
-include_guard(GLOBAL)
+# branches too); elsewhere their corpora replay as ctest regressions (fuzz_corpus.<target>).
 find_path(UCI_INCLUDE_DIR uci.h)
 find_library(UCI_LIBRARY uci)
 if(NOT UCI_INCLUDE_DIR OR NOT UCI_LIBRARY)
@@ -17,14 +16,6 @@ target_link_libraries(uci_diff_libuci PUBLIC tq-utils ${UCI_LIBRARY})
 target_compile_definitions(uci_diff_libuci PUBLIC _GNU_SOURCE)
 
 foreach(target IN ITEMS uci_diff_read uci_diff_write)
-  add_executable(${target} ${CMAKE_CURRENT_LIST_DIR}/${target}.cpp)
+  tq_fuzz_target(${target} ${CMAKE_CURRENT_LIST_DIR}/${target}.cpp)
   target_link_libraries(${target} PRIVATE uci_diff_libuci)
-  if(TQ_FUZZ)
-    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
-  else()
-    target_sources(${target} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/uci_diff_driver.cpp)
-    if(TQ_BUILD_TESTS)
-      add_test(NAME ${target}_corpus COMMAND ${target} ${CMAKE_CURRENT_LIST_DIR}/corpus/${target})
-    endif()
-  endif()
 endforeach()
