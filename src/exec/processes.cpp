@@ -29,7 +29,7 @@ bool read_cmdline_start(const char *pid_dir, char (&start)[50]) noexcept {
 // any other name 0, which kill() takes as the caller's own process group.
 int pid_of(const char *name) noexcept {
   if (name[0] == '\0') return -1;
-  long value = 0;
+  long long value = 0;  // wider than int also where long is 32 bits, so the check below sees the overflow
   for (const char *p = name; *p != '\0'; ++p) {
     if (*p < '0' || *p > '9') return -1;
     value = value * 10 + (*p - '0');

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "support/fixture.h"
+#include "support/seccomp_filter.h"
 
 namespace {
 
@@ -77,19 +78,11 @@ bool refuse_pidfd() {
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
-  const sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0 &&
+  return tqtest::install_seccomp_filter(code, sizeof code / sizeof code[0]) &&
          syscall(SYS_pidfd_open, getpid(), 0) < 0 && errno == ENOSYS;
 }
 
-// Why the filter cannot be had here (an emulator that does not pass seccomp on), or nullptr.
-const char *pidfd_filter_unavailable() {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(refuse_pidfd() ? 0 : 1);
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return "cannot start a child";
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? nullptr : "no seccomp filter can be installed here";
-}
+const char *pidfd_filter_unavailable() { return tqtest::seccomp_unavailable(refuse_pidfd); }
 
 TEST_F(TqExec, ExitStatusIsStoredOnlyForANormalExit) {
   struct Case {

@@ -10,7 +10,13 @@
 #include <string>
 #include <vector>
 
+#include <linux/seccomp.h>
+#include <sys/syscall.h>
+
+#include <cerrno>
+
 #include "run_tool.h"
+#include "support/seccomp_filter.h"
 
 extern char **environ;
 
@@ -21,17 +27,34 @@ using tqutil_test::on_example;
 
 constexpr char kLine[] = "/sys/class/gpio/gpio512/value";
 
+// tqutil tells beforehand whether a board can power-cycle by running the library where no program
+// may start; without seccomp (qemu-user) it cannot tell, and says nothing before switching.
+const char *cannot_tell_beforehand() {
+  return tqtest::seccomp_unavailable([] {
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getppid, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    return tqtest::install_seccomp_filter(code, sizeof code / sizeof code[0]) && syscall(SYS_getppid) < 0 &&
+           errno == EPERM;
+  });
+}
+
 TEST(ToolPowerCycle, DrivesTheDescribedLine) {
+  const bool announced = cannot_tell_beforehand() == nullptr;
   const BoardCopy pk84("pk84");
   pk84.board().write(kLine, "unset\n");
   const auto r = pk84.run({"usb-power-cycle", "1"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "switching USB power off for 1 s\nUSB power cycled\n");
+  EXPECT_EQ(r.out, std::string(announced ? "switching USB power off for 1 s\n" : "") + "USB power cycled\n");
   EXPECT_EQ(r.err, "") << "no countdown when standard error is no terminal";
   EXPECT_EQ(pk84.board().read(kLine), "1\n") << "ends switched on";
 }
 
 TEST(ToolPowerCycle, BoardWithoutAWaySaysSoBeforeSwitching) {
+  if (const char *why = cannot_tell_beforehand()) GTEST_SKIP() << why;
   // vy52 has no USB power line; the copy of pk84 has a description that cannot be parsed.
   const BoardCopy broken("pk84");
   broken.board().write("/proc/tq-hw-info/usb-reset", "gpio512;1\n");

@@ -18,6 +18,7 @@
 
 #include "support/fixture.h"
 #include "support/handles.h"
+#include "support/seccomp_filter.h"
 
 namespace {
 
@@ -57,18 +58,12 @@ bool refuse_udp_sockets() {
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
-  const sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+  return tqtest::install_seccomp_filter(code, sizeof code / sizeof code[0]);
 }
 
-// Why the filter cannot be had here (an emulator that does not pass seccomp on), or nullptr.
 const char *udp_filter_unavailable() {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(refuse_udp_sockets() && socket(AF_INET, SOCK_DGRAM, 0) < 0 && errno == EACCES ? 0 : 1);
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return "cannot start a child";
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? nullptr : "no seccomp filter can be installed here";
+  return tqtest::seccomp_unavailable(
+      [] { return refuse_udp_sockets() && socket(AF_INET, SOCK_DGRAM, 0) < 0 && errno == EACCES; });
 }
 
 }  // namespace
