@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/bus_server.h"
+#include "support/bus_json.h"
 #include "support/bus_wire.h"
 #include "support/fixture.h"
 #include "support/handles.h"
@@ -115,8 +116,9 @@ TEST_F(BusCall, ReplyIsIndentedJsonOnlyWhenTheMethodSentData) {
 
 TEST_F(BusCall, ArgumentsRoundTripInTheReplyLayout) {
   tqtest::BusServer bus(board);
-  bus.add("test", "echo", [](const json_t *args, tq::bus::JsonPtr &reply) {
-    reply.reset(json_deep_copy(args));
+  bus.add("test", "echo", [](std::string_view args, tq::bus::Reply &reply) {
+    reply.data.append(args);
+    reply.with_data = true;
     return 0;
   });
   bus.start();
@@ -189,26 +191,14 @@ TEST_F(BusCall, NegativeTimeoutSendsButDoesNotWait) {
 
 TEST_F(BusCall, PeerClosingMidCallIsConnectionFailed) {
   // A bus that finds the object and then drops the connection instead of answering the invoke.
-  const std::string path = board.path("/var/run/ubus/ubus.sock");
-  board.mkdir("/var/run/ubus");
-  tq::UniqueFd listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strcpy(addr.sun_path, path.c_str());
-  ASSERT_EQ(bind(listener.get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener.get(), 4), 0);
-  std::thread peer([&] {
-    tq::UniqueFd conn(accept(listener.get(), nullptr, nullptr));
-    tq::bus::JsonPtr request;
-    if (tq::bus::recv_frame(conn.get(), 2000, request) != tq::bus::Recv::kFrame) return;
-    tq::bus::JsonPtr found(json_pack("{s:s, s:i, s:i}", "type", "status", "status", 0, "id", 1));
-    tq::bus::send_frame(conn.get(), found.get());
-    tq::bus::recv_frame(conn.get(), 2000, request);
+  tqtest::BusPeer peer(board, [](int fd) {
+    tqtest::BusPeer::answer_lookup(fd);
+    tq::bus::Message invoke;
+    tq::bus::recv_message(fd, tq::bus::now_ms() + 2000, invoke);
   });
   char *reply = kUntouched;
   EXPECT_EQ(tq_ubus_call("test", "hang", 2000, &reply), 10);
   EXPECT_EQ(reply, kUntouched);
-  peer.join();
 }
 
 TEST_F(BusCall, NoDescriptorLeaks) {

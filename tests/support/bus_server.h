@@ -2,12 +2,14 @@
 // family with tq-bus-server.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/bus_server/bus_server.h"
+#include "support/bus_wire.h"
 #include "support/fixture.h"
 
 // Tests of the host bus skip in a build whose bus calls go through libubus (the test family
@@ -44,6 +46,25 @@ class BusServer {
   std::thread thread_;
   mutable std::mutex mutex_;
   std::vector<std::string> calls_;
+};
+
+// A scripted bus for faults no sound server makes: takes one connection, sends the hello and runs
+// `script` on it in a thread.
+class BusPeer {
+ public:
+  BusPeer(const Board &board, std::function<void(int fd)> script);
+  ~BusPeer();
+  BusPeer(const BusPeer &) = delete;
+  BusPeer &operator=(const BusPeer &) = delete;
+
+  // Reads a lookup and answers it: object id 0x1000 found.
+  static void answer_lookup(int fd);
+  // Reads the invoke; its sequence number and the object id.
+  static tq::bus::Message read_invoke(int fd);
+
+ private:
+  int listener_ = -1;
+  std::thread thread_;
 };
 
 }  // namespace tqtest

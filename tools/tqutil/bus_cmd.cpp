@@ -1,5 +1,4 @@
 // bus serve: the host bus, so a simulated board can answer network reload.
-#include <jansson.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -7,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "commands.h"
 #include "support/bus_client.h"
@@ -34,8 +34,8 @@ int logged(const char *call, int status) {
 int cmd_bus(int argc, char **argv) {
   if (argc != 2 || std::strcmp(argv[1], "serve") != 0) return usage_error("bus", "usage: bus serve");
   tq::bus::Server server;
-  server.add("network", "reload", [](const json_t *, tq::bus::JsonPtr &) { return logged("network reload", 0); });
-  server.add("network", "restart", [](const json_t *, tq::bus::JsonPtr &) { return logged("network restart", 0); });
+  server.add("network", "reload", [](std::string_view, tq::bus::Reply &) { return logged("network reload", 0); });
+  server.add("network", "restart", [](std::string_view, tq::bus::Reply &) { return logged("network restart", 0); });
   const std::string path = tq::bus::socket_path().c_str();
   if (pipe(stop_pipe) != 0 || !server.listen(path)) {
     std::fprintf(stderr, "tqutil bus: cannot listen on %s: %s\n", path.c_str(), std::strerror(errno));
