@@ -41,7 +41,7 @@ enum MsgAttr : unsigned {
 // The bus daemon refuses larger messages, so neither side builds or reads one.
 constexpr size_t kMaxMessage = 1u << 20;
 // Containers nested deeper than the firmware's JSON reader takes (the message itself is level 1).
-constexpr int kMaxDepth = 31;
+constexpr int kMaxDepth = 32;
 
 // A message under construction. bytes() is the outer attribute (id 0) holding everything added.
 class Blob {

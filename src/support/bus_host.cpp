@@ -98,7 +98,8 @@ int invoke(const char *object, const char *method, const char *args_json, int ti
     if (!body.fits()) return kInvalidArgument;  // as the firmware's library refuses it
 
     const int64_t deadline = timeout_ms > 0 ? now_ms() + timeout_ms : timeout_ms < 0 ? setup : -1;
-    if (!send_all(fd.get(), encode(kInvoke, kInvokeSeq, id, body), deadline)) return kInvalidArgument;
+    if (!send_all(fd.get(), encode(kInvoke, kInvokeSeq, id, body), deadline))
+      return deadline >= 0 && now_ms() >= deadline ? kTimeout : kInvalidArgument;  // as on a dead connection
     if (timeout_ms < 0) return kTimeout;  // sent, but not waited for
 
     std::string text;

@@ -45,8 +45,6 @@ char kUntouched[] = "untouched";
 
 class BusCall : public testing::Test {
  protected:
-  void SetUp() override { SKIP_WITHOUT_HOST_BUS(); }
-
   tqtest::Board board;
   tqtest::UseBoard use{board};
 };
@@ -159,16 +157,16 @@ TEST_F(BusCall, ParCallSendsTheMembersOfAnObjectOnly) {
   EXPECT_EQ(bus.calls(), expected);
 }
 
-TEST_F(BusCall, NestingBeyondThirtyOneLevelsIsNotSent) {
+TEST_F(BusCall, NestingBeyondThirtyTwoLevelsIsNotSent) {
   tqtest::BusServer bus(board);
   bus.add("test", "args");
   bus.start();
   const auto nested = [](int arrays) { return "{\"a\":" + std::string(arrays, '[') + std::string(arrays, ']') + "}"; };
-  EXPECT_EQ(tq_ubus_par_call("test", "args", nested(30).c_str(), 1000, nullptr), 0);
   EXPECT_EQ(tq_ubus_par_call("test", "args", nested(31).c_str(), 1000, nullptr), 0);
+  EXPECT_EQ(tq_ubus_par_call("test", "args", nested(32).c_str(), 1000, nullptr), 0);
   const auto calls = bus.calls();
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0], "test args " + nested(30));
+  EXPECT_EQ(calls[0], "test args " + nested(31));
   EXPECT_EQ(calls[1], "test args {}");
 }
 

@@ -66,6 +66,8 @@ std::vector<std::string> BusServer::calls() const {
 BusPeer::BusPeer(const Board &board, std::function<void(int fd)> script) {
   const std::string path = board.path("/var/run/ubus/ubus.sock");
   board.mkdir("/var/run/ubus");
+  unlink(path.c_str());
+  path_ = path;
   listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
@@ -85,6 +87,7 @@ BusPeer::~BusPeer() {
   shutdown(listener_, SHUT_RDWR);  // ends an accept that never got its client
   thread_.join();
   close(listener_);
+  unlink(path_.c_str());
 }
 
 void BusPeer::answer_lookup(int fd) {

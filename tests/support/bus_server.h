@@ -63,6 +63,7 @@ class BusPeer {
   static tq::bus::Message read_invoke(int fd);
 
  private:
+  std::string path_;
   int listener_ = -1;
   std::thread thread_;
 };
