@@ -29,6 +29,7 @@ message(STATUS "Bus calls: ${TQ_WITH_UBUS} -> libubus ${TQ_HAVE_UBUS}")
 add_library(tq-bus-server STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/support/bus_server/bus_server.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/support/bus_server/bus_server_calls.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/support/bus_server/bus_publish.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/support/bus_blob.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/support/bus_json.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/support/bus_json_read.cpp

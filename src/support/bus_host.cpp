@@ -1,8 +1,5 @@
 // The host transport's client; the firmware build uses bus_ubus.cpp instead.
 #ifndef TQ_HAVE_UBUS
-#include <sys/socket.h>
-#include <sys/un.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -20,19 +17,6 @@ namespace {
 constexpr int kSetupLimitMs = 5000;
 constexpr uint16_t kLookupSeq = 1;
 constexpr uint16_t kInvokeSeq = 2;
-
-UniqueFd connect_bus(int64_t deadline) {
-  const SysPath path = socket_path();
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (!path.ok() || std::strlen(path) >= sizeof addr.sun_path) return UniqueFd();
-  std::strcpy(addr.sun_path, path);
-  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd || connect(fd.get(), reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0) return UniqueFd();
-  Message hello;
-  if (recv_message(fd.get(), deadline, hello) != Recv::kMessage || hello.type != kHello) return UniqueFd();
-  return fd;
-}
 
 // The object's id, or false.
 bool lookup(int fd, const char *object, int64_t deadline, uint32_t &id) {
@@ -85,7 +69,8 @@ int invoke(const char *object, const char *method, const char *args_json, int ti
   if (object == nullptr || method == nullptr) return -1;
   try {
     const int64_t setup = now_ms() + kSetupLimitMs;
-    const UniqueFd fd = connect_bus(setup);
+    const SysPath path = socket_path();
+    const UniqueFd fd = path.ok() ? connect_bus(path, setup) : UniqueFd();
     uint32_t id = 0;
     if (!fd || !lookup(fd.get(), object, setup, id)) return -1;
 

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <time.h>
 
 #include <cerrno>
@@ -112,6 +113,22 @@ Recv recv_message(int fd, int64_t deadline, Message &out) noexcept {
   }
   fill(out, head);
   return read_exact(fd, reinterpret_cast<uint8_t *>(out.blob.data()) + 4, raw - 4, deadline);
+}
+
+UniqueFd connect_bus(const char *path, int64_t deadline) noexcept {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path == nullptr || std::strlen(path) >= sizeof addr.sun_path) return UniqueFd();
+  std::strcpy(addr.sun_path, path);
+  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd || connect(fd.get(), reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0) return UniqueFd();
+  Message hello;
+  try {
+    if (recv_message(fd.get(), deadline, hello) != Recv::kMessage || hello.type != kHello) return UniqueFd();
+  } catch (...) {
+    return UniqueFd();
+  }
+  return fd;
 }
 
 bool take_message(std::string &buffer, Message &out, bool &complete) {

@@ -9,6 +9,7 @@
 
 #include "support/bus_blob.h"
 #include "support/bus_client.h"
+#include "support/handles.h"
 
 namespace tq::bus {
 
@@ -67,6 +68,9 @@ enum class Recv { kMessage, kTimeout, kClosed };
 // Reads one message before `deadline` (-1: none). kClosed covers end of stream, a read error and a
 // header the bus would refuse (version, length, more than kMaxMessage).
 Recv recv_message(int fd, int64_t deadline, Message &out) noexcept;
+
+// Connects to the bus at `path` and waits for its hello until `deadline`; an invalid fd if either fails.
+UniqueFd connect_bus(const char *path, int64_t deadline) noexcept;
 
 // The server's side: moves the first complete message out of `buffer` (complete = true) or leaves
 // it waiting for more bytes. False when the buffer starts with a header the bus would refuse.

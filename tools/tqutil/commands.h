@@ -32,6 +32,9 @@ struct Entry {
 
 // Per-model answers: flash size, firmware addresses, features.
 std::vector<Entry> platform_values();
+// The board's own values (model, serial numbers, ports, ...) and what it has, as info shows them.
+std::vector<Entry> board_values();
+std::vector<Entry> capabilities(bool with_esim);
 
 // Subcommands
 int cmd_info(int argc, char **argv);

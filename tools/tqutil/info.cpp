@@ -84,6 +84,8 @@ Entry model_entry() {
   return {"model", ok, ok ? model : ""};
 }
 
+}  // namespace
+
 std::vector<Entry> board_values() {
   std::vector<Entry> values{model_entry()};
   for (const TextValue &v : kTextValues) values.push_back(text_entry(v.name, v.read));
@@ -97,6 +99,8 @@ std::vector<Entry> capabilities(bool with_esim) {
   if (with_esim) caps.push_back({"esim", true, device_has_esim() ? "yes" : "no"});
   return caps;
 }
+
+namespace {
 
 json_t *to_json(const std::vector<Entry> &entries) {
   json_t *object = json_object();

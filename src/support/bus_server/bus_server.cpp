@@ -57,6 +57,8 @@ Server::~Server() {
   if (listen_fd_ >= 0) {
     ::close(listen_fd_);
     ::unlink(socket_path_.c_str());
+  }
+  if (wake_[0] >= 0) {
     ::close(wake_[0]);
     ::close(wake_[1]);
   }
@@ -66,13 +68,10 @@ bool Server::listen(const std::string &socket_path) {
   sockaddr_un addr;
   if (!address_of(socket_path, addr) || !make_parent_dirs(socket_path) || !may_replace(socket_path, addr)) return false;
   UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!fd || pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  if (!fd || (wake_[0] < 0 && pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)) return false;
   ::unlink(socket_path.c_str());
-  if (bind(fd.get(), reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd.get(), 64) != 0) {
-    ::close(wake_[0]);
-    ::close(wake_[1]);
+  if (bind(fd.get(), reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd.get(), 64) != 0)
     return false;
-  }
   chmod(socket_path.c_str(), 0666);
   socket_path_ = socket_path;
   listen_fd_ = fd.release();
@@ -80,14 +79,18 @@ bool Server::listen(const std::string &socket_path) {
 }
 
 void Server::serve(int stop_fd) {
+  std::vector<std::unique_ptr<Client>> clients;
+  run(stop_fd, clients);
+}
+
+void Server::run(int stop_fd, std::vector<std::unique_ptr<Client>> &clients) {
   stopping_ = false;
   std::vector<std::thread> workers;
   for (int i = 0; i < kWorkers; ++i) workers.emplace_back([this] { worker(); });
 
-  std::vector<std::unique_ptr<Client>> clients;
   std::vector<pollfd> fds;
   uint64_t next_id = 0x100;
-  for (;;) {
+  while (listen_fd_ >= 0 || !clients.empty()) {
     fds.assign({{stop_fd, POLLIN, 0}, {listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}});
     for (const auto &c : clients)
       fds.push_back({c->fd.get(), static_cast<short>(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
@@ -128,7 +131,7 @@ void Server::serve(int stop_fd) {
       }
     }
     std::erase_if(clients, [](const std::unique_ptr<Client> &c) { return !c->fd; });
-    if (fds[1].revents & POLLIN) {
+    if (listen_fd_ >= 0 && (fds[1].revents & POLLIN)) {
       UniqueFd fd(accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
       if (fd) {
         auto c = std::make_unique<Client>(Client{next_id++, std::move(fd), {}, {}});

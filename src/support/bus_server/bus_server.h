@@ -49,6 +49,10 @@ class Server {
   // Answers requests until `stop_fd` becomes readable; at most kWorkers methods run at once.
   void serve(int stop_fd);
 
+  // Registers the objects on a running bus at `socket_path` and answers their calls until
+  // `stop_fd` becomes readable (true) or the bus goes away or refuses an object (false).
+  bool publish(const std::string &socket_path, int stop_fd);
+
   static constexpr int kWorkers = 8;
 
  private:
@@ -61,6 +65,7 @@ class Server {
   struct Job {
     uint64_t client;
     uint16_t seq;
+    uint32_t peer;  // where the answer goes: the object on our own bus, the caller on another
     uint32_t object;
     const Method *method;
     std::string args;
@@ -71,7 +76,10 @@ class Server {
   void handle(Client &c, uint8_t type, uint16_t seq, uint32_t peer, const uint8_t *data, size_t len);
   void lookup(Client &c, uint16_t seq, uint32_t peer, const char *path);
   void describe(Client &c, uint16_t seq, uint32_t peer, const Object &o);
-  int invoke(Client &c, uint16_t seq, const uint8_t *data, size_t len);
+  int invoke(Client &c, uint16_t seq, uint32_t peer, const uint8_t *data, size_t len);
+  bool register_objects(int fd);
+  // Serves `clients` (and new ones when listening) until stopped, or until none is left.
+  void run(int stop_fd, std::vector<std::unique_ptr<Client>> &clients);
   void worker();
   void deliver(std::vector<std::unique_ptr<Client>> &clients);
 
@@ -84,6 +92,11 @@ class Server {
   std::condition_variable ready_;
   std::deque<Job> todo_, done_;
   bool stopping_ = false;
+  bool published_ = false;  // objects live on another bus, which forwards their calls
 };
+
+// Appends the paths of the objects on the bus at `socket_path`, in the bus's order; false when no
+// bus answers.
+bool list_objects(const std::string &socket_path, std::vector<std::string> &paths);
 
 }  // namespace tq::bus

@@ -58,7 +58,7 @@ void Server::lookup(Client &c, uint16_t seq, uint32_t peer, const char *path) {
 }
 
 // -1 when the call went to a worker, which answers later; otherwise the status to answer now.
-int Server::invoke(Client &c, uint16_t seq, const uint8_t *data, size_t len) {
+int Server::invoke(Client &c, uint16_t seq, uint32_t peer, const uint8_t *data, size_t len) {
   Attr attrs[kAttrCount];
   parse_message(data, len, attrs);
   const Attr &id = attrs[kAttrObjId], &method = attrs[kAttrMethod], &args = attrs[kAttrData];
@@ -72,7 +72,8 @@ int Server::invoke(Client &c, uint16_t seq, const uint8_t *data, size_t len) {
     if (m.first == reinterpret_cast<const char *>(method.data())) handler = &m.second.first;
   if (handler == nullptr) return kMethodNotFound;
   if (args.at == nullptr) return kInvalidArgument;  // the firmware's library refuses a call without data
-  Job job{c.id, seq, object->id, handler, std::string(reinterpret_cast<const char *>(args.data()), args.len()), 0, {}};
+  Job job{c.id, seq, published_ ? peer : object->id, object->id, handler,
+          std::string(reinterpret_cast<const char *>(args.data()), args.len()), 0, {}};
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     todo_.push_back(std::move(job));
@@ -94,10 +95,19 @@ void Server::handle(Client &c, uint8_t type, uint16_t seq, uint32_t peer, const 
       parse_message(data, len, attrs);
       return lookup(c, seq, peer, attrs[kAttrObjPath].at != nullptr ? reinterpret_cast<const char *>(attrs[kAttrObjPath].data()) : nullptr);
     case kInvoke: {
-      const int status = invoke(c, seq, data, len);
-      if (status >= 0) c.status(seq, peer, status);
+      const int status = invoke(c, seq, peer, data, len);
+      if (status < 0) return;
+      // The bus daemon forwards an owner's answer only when it names the object.
+      parse_message(data, len, attrs);
+      Blob body;
+      body.put_u32(kAttrStatus, static_cast<uint32_t>(status));
+      if (attrs[kAttrObjId].at != nullptr) body.put_u32(kAttrObjId, attrs[kAttrObjId].u32());
+      c.queue(kStatusMsg, seq, peer, body);
       return;
     }
+    case kStatusMsg:
+    case kDataMsg:
+      return;  // answers to no request of ours
     default:
       return c.status(seq, peer, kInvalidCommand);
   }
@@ -138,12 +148,12 @@ void Server::deliver(std::vector<std::unique_ptr<Client>> &clients) {
         Blob body;
         body.put_u32(kAttrObjId, job.object);
         body.put_raw(kAttrData, job.reply.data.payload());
-        c->queue(kDataMsg, job.seq, job.object, body);
+        c->queue(kDataMsg, job.seq, job.peer, body);
       }
       Blob body;
       body.put_u32(kAttrStatus, static_cast<uint32_t>(job.status));
       body.put_u32(kAttrObjId, job.object);
-      c->queue(kStatusMsg, job.seq, job.object, body);
+      c->queue(kStatusMsg, job.seq, job.peer, body);
     }
   }
 }
