@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <unordered_map>
@@ -56,7 +57,12 @@ class Reader {
 
   bool object(Node &out) {
     if (!skip() || s_[p_] != '{') return false;
-    return value(out, 1);
+    if (value(out, 1)) return trailer();
+    // Text that ends in a comment right after a nested object gives that object, as the parser
+    // hands out the last value it completed.
+    if (!salvage_) return false;
+    out = std::move(*salvage_);
+    return true;
   }
 
  private:
@@ -70,11 +76,11 @@ class Reader {
         ++p_;
       } else if (c == '/' && p_ + 1 < s_.size() && s_[p_ + 1] == '*') {
         const size_t end = s_.find("*/", p_ + 2);
-        if (end == std::string_view::npos) return false;
+        if (end == std::string_view::npos) return in_comment_ = true, false;
         p_ = end + 2;
       } else if (c == '/' && p_ + 1 < s_.size() && s_[p_ + 1] == '/') {
         const size_t end = s_.find('\n', p_ + 2);
-        if (end == std::string_view::npos) return false;
+        if (end == std::string_view::npos) return in_comment_ = true, false;
         p_ = end + 1;
       } else {
         return true;
@@ -82,6 +88,10 @@ class Reader {
     }
     return false;
   }
+
+  // After the object the parser still reads blanks and comments: text that ends inside a comment
+  // is fine, a '/' that starts none is not, anything else ends the reading.
+  bool trailer() { return !skip() || s_[p_] != '/'; }
 
   bool value(Node &out, int depth) {
     if (!skip()) return false;
@@ -134,11 +144,14 @@ class Reader {
         ++p_;
       }
       if (!value(kid, depth + 1)) return false;
+      if (!skip()) {
+        if (in_comment_ && kid.kind == Node::kObject) salvage_ = std::make_unique<Node>(std::move(kid));
+        return false;
+      }
       const auto [it, added] = is_object ? index.try_emplace(kid.name, out.kids.size())
                                          : std::make_pair(index.end(), true);
       if (added) out.kids.push_back(std::move(kid));
       else out.kids[it->second] = std::move(kid);
-      if (!skip()) return false;
       if (s_[p_] == close) return ++p_, true;
       if (s_[p_] != ',') return false;
       ++p_;
@@ -207,50 +220,44 @@ class Reader {
     }
   }
 
-  // Digits with an optional fraction and exponent; an exponent without digits is dropped.
+  // The firmware parser's number: digits, one '.', one exponent, a sign first, after the '.' and
+  // after the exponent; then trailing exponent letters and signs are dropped ("1e+" is 1.0).
   bool number(Node &out) {
     const size_t start = p_;
-    if (s_[p_] == '-') {
-      ++p_;
-      if (ieq(s_, p_, "infinity")) {
-        p_ += 8;
-        out.kind = Node::kDouble;
-        out.d = -std::numeric_limits<double>::infinity();
-        return true;
-      }
-    }
-    const auto digits = [&] {
-      const size_t from = p_;
-      while (!at_end() && s_[p_] >= '0' && s_[p_] <= '9') ++p_;
-      return p_ - from;
-    };
-    size_t count = digits();
-    bool real = false;
-    if (!at_end() && s_[p_] == '.') {
-      ++p_;
-      real = true;
-      count += digits();
-    }
-    if (count == 0) return false;
-    if (!at_end() && (s_[p_] == 'e' || s_[p_] == 'E')) {
-      ++p_;
-      real = true;
-      if (!at_end() && (s_[p_] == '+' || s_[p_] == '-')) ++p_;
-      digits();
-    }
-    const std::string text(s_.substr(start, p_ - start));
-    if (real) {
+    if (s_[p_] == '-' && ieq(s_, p_ + 1, "infinity")) {
+      p_ += 9;
       out.kind = Node::kDouble;
-      out.d = std::strtod(text.c_str(), nullptr);
+      out.d = -std::numeric_limits<double>::infinity();
       return true;
     }
-    out.kind = Node::kInt;
-    out.i = std::strtoll(text.c_str(), nullptr, 10);  // clamps to the 64-bit range
-    return true;
+    bool real = false, exponent = false, minus_ok = true, plus_ok = false;
+    for (; !at_end(); ++p_) {
+      const char c = s_[p_];
+      const bool e = c == 'e' || c == 'E';
+      if (!((c >= '0' && c <= '9') || (!exponent && e) || (minus_ok && c == '-') || (plus_ok && c == '+') ||
+            (!real && c == '.')))
+        break;
+      minus_ok = plus_ok = c == '.' || e;
+      real = real || c == '.' || e;
+      exponent = exponent || e;
+    }
+    std::string text(s_.substr(start, p_ - start));
+    while (text.size() > 1 && std::strchr("eE+-", text.back()) != nullptr) text.pop_back();
+    char *end = nullptr;
+    if (real) {
+      out.kind = Node::kDouble;
+      out.d = std::strtod(text.c_str(), &end);
+    } else {
+      out.kind = Node::kInt;
+      out.i = std::strtoll(text.c_str(), &end, 10);  // clamps to the 64-bit range
+    }
+    return end != text.c_str() && *end == '\0';
   }
 
   std::string_view s_;
   size_t p_ = 0;
+  bool in_comment_ = false;  // the text ended inside a comment
+  std::unique_ptr<Node> salvage_;
 };
 
 void emit(const Node &n, Blob &out) {
