@@ -4,11 +4,6 @@
 #include <gtest/gtest.h>
 #include <tq-utils.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,10 +14,9 @@
 #include <vector>
 
 #include "support/bus_json.h"
+#include "support/bus_programs.h"
 #include "support/bus_server.h"
 #include "support/fixture.h"
-
-extern char **environ;
 
 namespace {
 
@@ -36,59 +30,6 @@ constexpr const char *kTestObject = TQ_BUS_TEST_OBJECT;
 #else
 constexpr const char *kTestObject = nullptr;
 #endif
-
-// A program run with its output collected; killed and reaped when dropped.
-struct Child {
-  pid_t pid = -1;
-  int out = -1;
-
-  explicit Child(const std::vector<std::string> &args) {
-    std::vector<char *> argv;
-    for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    out = fds[0];
-  }
-  ~Child() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    if (out >= 0) close(out);
-  }
-  Child(const Child &) = delete;
-  Child &operator=(const Child &) = delete;
-
-  // Everything it prints, and its exit status.
-  std::string finish(int &status) {
-    std::string text;
-    char buf[4096];
-    for (ssize_t n; (n = read(out, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-    int raw = 0;
-    waitpid(pid, &raw, 0);
-    pid = -1;
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return text;
-  }
-  // Waits for one line (e.g. "ready") for at most two seconds.
-  bool said(const std::string &line) {
-    std::string text;
-    pollfd p{out, POLLIN, 0};
-    char c;
-    while (poll(&p, 1, 2000) == 1 && read(out, &c, 1) == 1) {
-      if (c == '\n') return text == line;
-      text.push_back(c);
-    }
-    return false;
-  }
-};
 
 // The multi-line reply layout of compact JSON text, as the formatter lays it out at level 0.
 std::string pretty(const std::string &compact) {
@@ -148,10 +89,10 @@ class BusInterop : public testing::TestWithParam<Bus> {
     if (kPrefix == nullptr || kTestObject == nullptr)
       GTEST_SKIP() << "no firmware bus built (scripts/build-third-party makes one)";
     board.mkdir("/var/run/ubus");
-    ubusd = std::make_unique<Child>(std::vector<std::string>{std::string(kPrefix) + "/sbin/ubusd", "-s", socket});
+    ubusd = std::make_unique<tqtest::Program>(std::vector<std::string>{std::string(kPrefix) + "/sbin/ubusd", "-s", socket});
     for (int i = 0; i < 200 && access(socket.c_str(), F_OK) != 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    object = std::make_unique<Child>(std::vector<std::string>{kTestObject, socket});
+    object = std::make_unique<tqtest::Program>(std::vector<std::string>{kTestObject, socket});
     ASSERT_TRUE(object->said("ready"));
   }
 
@@ -163,8 +104,7 @@ class BusInterop : public testing::TestWithParam<Bus> {
     for (const char *a : {"call", "test"}) args.emplace_back(a);
     args.push_back(method);
     if (!json.empty()) args.push_back(json);
-    Child c(args);
-    text = c.finish(status);
+    text = tqtest::Program(args).finish(status);
     return true;
   }
 
@@ -172,7 +112,7 @@ class BusInterop : public testing::TestWithParam<Bus> {
   tqtest::UseBoard use{board};
   const std::string socket = board.path("/var/run/ubus/ubus.sock");
   tqtest::BusServer ours{board};
-  std::unique_ptr<Child> ubusd, object;
+  std::unique_ptr<tqtest::Program> ubusd, object;
 };
 
 INSTANTIATE_TEST_SUITE_P(Buses, BusInterop, testing::Values(Bus::kFirmware, Bus::kOurs),

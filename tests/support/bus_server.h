@@ -12,8 +12,8 @@
 #include "support/bus_wire.h"
 #include "support/fixture.h"
 
-// Tests of the host bus skip in a build whose bus calls go through libubus (the test family
-// defines TQ_BUS_OVER_UBUS then).
+// Tests of the host transport's own behaviour skip in a build whose bus calls go through libubus
+// (the test family defines TQ_BUS_OVER_UBUS then); tests of what any bus client does need no skip.
 #ifdef TQ_BUS_OVER_UBUS
 #define SKIP_WITHOUT_HOST_BUS() GTEST_SKIP() << "bus calls go through libubus in this build"
 #else

@@ -1,10 +1,6 @@
 // tqutil bus: its own bus for a simulated board, the board service on a running bus, and call and
 // list as the firmware's ubus CLI prints them.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,9 +10,8 @@
 #include <vector>
 
 #include "run_tool.h"
+#include "support/bus_programs.h"
 #include "support/fixture.h"
-
-extern char **environ;
 
 namespace {
 
@@ -29,53 +24,12 @@ const std::string kPrefix = TQ_THIRD_PARTY_PREFIX;
 const std::string kPrefix;
 #endif
 
-// A program left running until the test ends (killed by its pid).
-class Background {
- public:
-  explicit Background(std::vector<std::string> args) {
-    std::vector<char *> argv;
-    for (auto &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Background() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  Background(const Background &) = delete;
-  Background &operator=(const Background &) = delete;
+using Background = tqtest::Program;
 
- private:
-  pid_t pid_ = -1;
-};
-
-// Runs a program to its end: exit status and output.
-tqutil_test::Run run(std::vector<std::string> args) {
-  std::vector<std::string> shell{"/bin/sh", "-c", "\"$@\" 2>&1", "sh"};
-  shell.insert(shell.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  for (auto &a : shell) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int fds[2];
+// Runs a program to its end: exit status and output, standard error included.
+tqutil_test::Run run(const std::vector<std::string> &args) {
   tqutil_test::Run r;
-  if (pipe(fds) != 0) return r;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  pid_t pid;
-  const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  char buf[4096];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) r.out.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int raw = 0;
-  if (started && waitpid(pid, &raw, 0) == pid && WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
+  r.out = tqtest::run_program(args, r.status);
   return r;
 }
 
