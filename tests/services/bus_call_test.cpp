@@ -203,6 +203,8 @@ TEST_F(BusCall, NoDescriptorLeaks) {
   tqtest::BusServer bus(board);
   bus.add("test", "pair", 0, "{\"a\":1}");
   bus.start();
+  // libubus sets up its event loop's descriptors once per process, on the first call.
+  EXPECT_EQ(tq_ubus_call("test", "pair", 1000, nullptr), 0);
   const int before = tqtest::open_fd_count();
   for (int i = 0; i < 20; ++i) {
     char *reply = nullptr;
