@@ -81,6 +81,19 @@ TEST_F(BusLimits, FullSizeReplyCostsBoundedMemory) {
   });
 }
 
+TEST_F(BusLimits, MethodDataLargerThanAMessageIsAFailedCall) {
+  tqtest::BusServer bus(board);
+  bus.add("test", "huge", [](std::string_view, tq::bus::Reply &reply) {
+    reply.data.add_string("pad", std::string(tq::bus::kMaxMessage, 'x'));
+    reply.with_data = true;
+    return 0;
+  });
+  bus.start();
+  char *reply = nullptr;
+  EXPECT_EQ(tq_ubus_call("test", "huge", 5000, &reply), 9);
+  EXPECT_EQ(reply, nullptr);
+}
+
 TEST_F(BusLimits, SendToABusThatStoppedReadingKeepsTheTimeLimit) {
   SKIP_WITHOUT_HOST_BUS();
   tqtest::BusPeer peer(board, [](int fd) {

@@ -144,11 +144,13 @@ void Server::deliver(std::vector<std::unique_ptr<Client>> &clients) {
   for (Job &job : done) {
     for (auto &c : clients) {
       if (c->id != job.client) continue;
-      if (job.status == kOk && job.reply.with_data && job.reply.data.fits()) {
+      if (job.status == kOk && job.reply.with_data) {
         Blob body;
         body.put_u32(kAttrObjId, job.object);
         body.put_raw(kAttrData, job.reply.data.payload());
-        c->queue(kDataMsg, job.seq, job.peer, body);
+        // Data larger than a message may be is no answer the caller can have: a failed call.
+        if (body.fits()) c->queue(kDataMsg, job.seq, job.peer, body);
+        else job.status = kUnknownError;
       }
       Blob body;
       body.put_u32(kAttrStatus, static_cast<uint32_t>(job.status));
