@@ -56,8 +56,8 @@ class Reader {
   explicit Reader(std::string_view text) : s_(text) {}
 
   bool object(Node &out) {
-    if (!skip() || s_[p_] != '{') return false;
-    if (value(out, 1)) return trailer();
+    if (!skip()) return false;
+    if (value(out, 1)) return out.kind == Node::kObject && trailer();
     // Text that ends in a comment right after a nested object gives that object, as the parser
     // hands out the last value it completed.
     if (!salvage_) return false;
