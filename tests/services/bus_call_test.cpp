@@ -202,9 +202,10 @@ TEST_F(BusCall, PeerClosingMidCallIsConnectionFailed) {
 TEST_F(BusCall, NoDescriptorLeaks) {
   tqtest::BusServer bus(board);
   bus.add("test", "pair", 0, "{\"a\":1}");
+  // libubus sets up its event loop's descriptors once per process, on the first call, even one
+  // that finds no bus.
+  EXPECT_EQ(tq_ubus_call("test", "pair", 1000, nullptr), -1);
   bus.start();
-  // libubus sets up its event loop's descriptors once per process, on the first call.
-  EXPECT_EQ(tq_ubus_call("test", "pair", 1000, nullptr), 0);
   const int before = tqtest::open_fd_count();
   for (int i = 0; i < 20; ++i) {
     char *reply = nullptr;
