@@ -34,21 +34,10 @@ bool ieq(std::string_view text, size_t at, std::string_view word) {
 }
 
 void put_utf8(std::string &out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xc0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xe0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-  } else {
-    out.push_back(static_cast<char>(0xf0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-  }
+  const int tail = cp < 0x80 ? 0 : cp < 0x800 ? 1 : cp < 0x10000 ? 2 : 3;
+  static constexpr unsigned char kLead[] = {0x00, 0xc0, 0xe0, 0xf0};
+  out.push_back(static_cast<char>(kLead[tail] | (cp >> (6 * tail))));
+  for (int k = tail - 1; k >= 0; --k) out.push_back(static_cast<char>(0x80 | ((cp >> (6 * k)) & 0x3f)));
 }
 
 class Reader {
@@ -68,6 +57,17 @@ class Reader {
  private:
   bool at_end() const { return p_ >= s_.size(); }
 
+  // Where a block comment ends: at a '/' after a '*', where that '*' does not itself follow a '*'
+  // counted so ("**/" closes none, "***/" does), as the firmware parser's comment states go.
+  size_t block_end(size_t from) const {
+    bool star = false;
+    for (size_t i = from; i < s_.size(); ++i) {
+      if (star && s_[i] == '/') return i + 1;
+      star = !star && s_[i] == '*';
+    }
+    return std::string_view::npos;
+  }
+
   // Blanks and both comment forms; false at the end of the text or in a broken comment.
   bool skip() {
     while (!at_end()) {
@@ -75,9 +75,9 @@ class Reader {
       if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
         ++p_;
       } else if (c == '/' && p_ + 1 < s_.size() && s_[p_ + 1] == '*') {
-        const size_t end = s_.find("*/", p_ + 2);
+        const size_t end = block_end(p_ + 2);
         if (end == std::string_view::npos) return in_comment_ = true, false;
-        p_ = end + 2;
+        p_ = end;
       } else if (c == '/' && p_ + 1 < s_.size() && s_[p_ + 1] == '/') {
         const size_t end = s_.find('\n', p_ + 2);
         if (end == std::string_view::npos) return in_comment_ = true, false;

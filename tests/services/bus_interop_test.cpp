@@ -134,6 +134,7 @@ TEST_P(BusInterop, ArgumentsReadAlikeEverywhere) {
       {"{\"a\":[1,],\"b\":2,}", "{\"a\":[1],\"b\":2}"},
       {"{'q':'x\"y'}", "{\"q\":\"x\\\"y\"}"},
       {"/* c */{\"a\" /* d */ :1 // e\n}", "{\"a\":1}"},
+      {"{/* x ***/\"a\":1}", "{\"a\":1}"},
       {"{\"u\":\"\xff\xfe\xc3\"}", "{\"u\":\"\xff\xfe\xc3\"}"},
       {"{\"b\":TRUE,\"n\":Null}", "{\"b\":true,\"n\":null}"},
       {"{\"a\":1,\"b\":2,\"a\":3} trailing text", "{\"a\":3,\"b\":2}"},
@@ -156,6 +157,7 @@ TEST_P(BusInterop, ArgumentsReadAlikeEverywhere) {
       {"{\"a\":1", "{}"},
       {"{\v\"a\":1}", "{}"},
       {"{\"a\":1} /x", "{}"},
+      {"{/* \"**/\" closes no comment **/\"a\":1}", "{}"},
       {"{\"a\":2.5+}", "{}"},
       {"{\"a\":{\"b\":2}, // after a comma", "{}"},
   };
