@@ -75,7 +75,9 @@ class Writer {
   void real(uint64_t bits) {
     double d;
     std::memcpy(&d, &bits, sizeof d);
-    char buf[320];  // "%lf" of the largest double is 309 digits and six decimals
+    // The firmware's formatter prints into 317 bytes, which cuts the last digits of a negative
+    // double beyond -1e307; every transport prints the same text.
+    char buf[317];
     std::snprintf(buf, sizeof buf, "%lf", d);
     out_ += buf;
   }
