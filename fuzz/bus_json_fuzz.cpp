@@ -1,29 +1,55 @@
-// Call arguments from any text: NULL or an object within the nesting limit whose strings stop at
-// their first NUL, and every reply form of it holds (see bus_fuzz_checks.h).
+// Call arguments and reply text against libubox's own: any text must give the same blob-message
+// bytes from blobmsg_add_json_from_string and from our reader, and the same text from
+// blobmsg_format_json_with_cb (indent 0) and from our formatter.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
-#include "bus_fuzz_checks.h"
+extern "C" {
+#include <libubox/blobmsg_json.h>  // has no C++ guard of its own
+}
+
+#include "support/bus_json.h"
+
+namespace {
+
+[[noreturn]] void fail(const char *what, const std::string &text, const std::string &a, const std::string &b) {
+  std::fprintf(stderr, "%s\n--- input\n%s\n--- libubox\n%s\n--- ours\n%s\n", what, text.c_str(), a.c_str(), b.c_str());
+  std::abort();
+}
+
+std::string hex(const void *p, size_t n) {
+  std::string out;
+  char byte[4];
+  for (size_t i = 0; i < n; ++i) {
+    std::snprintf(byte, sizeof byte, "%02x", static_cast<const unsigned char *>(p)[i]);
+    out += byte;
+  }
+  return out;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  const std::string text(reinterpret_cast<const char *>(data), size);
-  const tq::bus::JsonPtr message = tq::bus::parse_message(text.c_str());
+  const std::string text(reinterpret_cast<const char *>(data), size);  // read up to a NUL, as a C string
+  blob_buf theirs;
+  std::memset(&theirs, 0, sizeof theirs);
+  blob_buf_init(&theirs, 0);
+  const bool their_ok = blobmsg_add_json_from_string(&theirs, text.c_str());
+  tq::bus::Blob ours;
+  const bool our_ok = tq::bus::read_arguments(text.c_str(), ours);
+  const std::string a = hex(theirs.head, blob_raw_len(theirs.head));
+  const std::string b = hex(ours.bytes().data(), ours.bytes().size());
+  if (their_ok != our_ok) fail(their_ok ? "we refused it" : "we took it", text, a, b);
+  if (a != b) fail("blob bytes differ", text, a, b);
 
-  // The reader without our limits says what must have been taken.
-  const tq::bus::JsonPtr plain(json_loads(text.c_str(), JSON_DISABLE_EOF_CHECK | JSON_ALLOW_NUL, nullptr));
-  const bool wanted = json_is_object(plain.get()) && busfuzz::depth(plain.get()) <= 31;
-  if (wanted != (message != nullptr)) busfuzz::fail(wanted ? "object refused" : "non-object or too deep taken", text);
-  if (!message) return 0;
-  busfuzz::expect_same(plain.get(), message.get(), false);
-
-  busfuzz::check_formats(message.get(), static_cast<int>(size % 19));
-
-  // What a caller gets back must also be good arguments again.
-  if (!busfuzz::has_empty_key(message.get())) {
-    const busfuzz::Text compact(tq::bus::format_message(message.get(), -1));
-    const tq::bus::JsonPtr again = tq::bus::parse_message(compact.s);
-    if (!again) busfuzz::fail("compact form refused as arguments", compact.s);
-    busfuzz::expect_same(message.get(), again.get(), true);
-  }
+  char *their_text = blobmsg_format_json_with_cb(theirs.head, true, nullptr, nullptr, 0);
+  const std::string our_text = tq::bus::format_members(reinterpret_cast<const uint8_t *>(ours.payload().data()),
+                                                       ours.payload().size(), 0);
+  if (their_text == nullptr || our_text != their_text) fail("reply text differs", text, their_text ? their_text : "", our_text);
+  std::free(their_text);
+  blob_buf_free(&theirs);
   return 0;
 }

@@ -1,11 +1,11 @@
 // The host transport's client; the firmware build uses bus_ubus.cpp instead.
 #ifndef TQ_HAVE_UBUS
-#include <sys/socket.h>
-#include <sys/un.h>
-
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "support/bus_client.h"
+#include "support/bus_json.h"
 #include "support/bus_wire.h"
 #include "support/handles.h"
 
@@ -13,64 +13,94 @@ namespace tq::bus {
 
 namespace {
 
-// The lookup has no caller-given limit; a server that does not answer it counts as absent.
-constexpr int kLookupLimitMs = 5000;
+// Hello and lookup have no caller-given limit; a bus that does not answer them counts as absent.
+constexpr int kSetupLimitMs = 5000;
+constexpr uint16_t kLookupSeq = 1;
+constexpr uint16_t kInvokeSeq = 2;
 
-UniqueFd connect_bus() {
-  const SysPath path = socket_path();
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (!path.ok() || std::strlen(path) >= sizeof addr.sun_path) return UniqueFd();
-  std::strcpy(addr.sun_path, path);
-  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd || connect(fd.get(), reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0) return UniqueFd();
-  return fd;
+// The object's id, or false.
+bool lookup(int fd, const char *object, int64_t deadline, uint32_t &id) {
+  Blob body;
+  body.put_string(kAttrObjPath, object);
+  if (!send_all(fd, encode(kLookup, kLookupSeq, 0, body), deadline)) return false;
+  bool found = false;
+  for (Message m; recv_message(fd, deadline, m) == Recv::kMessage;) {
+    if (m.seq != kLookupSeq) continue;
+    Attr attrs[kAttrCount];
+    parse_message(m.data(), m.len(), attrs);
+    if (m.type == kDataMsg && attrs[kAttrObjId].at != nullptr) {
+      id = attrs[kAttrObjId].u32();
+      found = true;
+    } else if (m.type == kStatusMsg) {
+      return found && attrs[kAttrStatus].at != nullptr && attrs[kAttrStatus].u32() == kOk;
+    }
+  }
+  return false;
 }
 
-int status_of(const json_t *answer) {
-  const json_t *status = json_object_get(answer, "status");
-  return json_is_integer(status) ? static_cast<int>(json_integer_value(status)) : kParseError;
-}
-
-// The object's id, or -1.
-json_int_t lookup(int fd, const char *object) {
-  JsonPtr request(json_pack("{s:s, s:s}", "type", "lookup", "path", object));
-  JsonPtr answer;
-  if (!request || !send_frame(fd, request.get()) || recv_frame(fd, kLookupLimitMs, answer) != Recv::kFrame)
-    return -1;
-  const json_t *id = json_object_get(answer.get(), "id");
-  if (status_of(answer.get()) != kOk || !json_is_integer(id)) return -1;
-  return json_integer_value(id);
+// The invoke's status; *text receives the last data's reply text when `want_text`.
+int await_reply(int fd, int64_t deadline, bool want_text, std::string &text, bool &refused) {
+  for (;;) {
+    Message m;
+    switch (recv_message(fd, deadline, m)) {
+      case Recv::kTimeout: return kTimeout;
+      case Recv::kClosed: return kConnectionFailed;
+      case Recv::kMessage: break;
+    }
+    if (m.seq != kInvokeSeq) continue;  // a stray answer to nothing we asked
+    Attr attrs[kAttrCount];
+    parse_message(m.data(), m.len(), attrs);
+    if (m.type == kStatusMsg) {
+      // A status that is missing or not a 32-bit number is no success.
+      const Attr &s = attrs[kAttrStatus];
+      return s.at != nullptr ? static_cast<int>(s.u32()) : kInvalidArgument;
+    }
+    const Attr &d = attrs[kAttrData];
+    if (m.type == kDataMsg && want_text && d.at != nullptr) {
+      text = format_members(d.data(), d.len(), 0);
+      refused = text.empty();
+    }
+  }
 }
 
 }  // namespace
 
 int invoke(const char *object, const char *method, const char *args_json, int timeout_ms, char **reply) noexcept {
   if (object == nullptr || method == nullptr) return -1;
-  const UniqueFd fd = connect_bus();
-  if (!fd) return -1;
-  const json_int_t id = lookup(fd.get(), object);
-  if (id < 0) return -1;
+  try {
+    const int64_t setup = now_ms() + kSetupLimitMs;
+    const SysPath path = socket_path();
+    const UniqueFd fd = path.ok() ? connect_bus(path, setup) : UniqueFd();
+    uint32_t id = 0;
+    if (!fd || !lookup(fd.get(), object, setup, id)) return -1;
 
-  JsonPtr args = args_json != nullptr ? parse_message(args_json) : nullptr;
-  if (!args) args.reset(json_object());
-  JsonPtr request(json_pack("{s:s, s:I, s:s, s:O}", "type", "invoke", "id", id, "method", method, "data", args.get()));
-  if (!request) return kInvalidArgument;  // a method name that is not UTF-8
-  if (!send_frame(fd.get(), request.get())) return kInvalidArgument;  // as on a dead bus connection
-  if (timeout_ms < 0) return kTimeout;  // sent, but not waited for
+    Blob args;
+    if (args_json != nullptr) read_arguments(args_json, args);  // other text sends no arguments
+    Blob body;
+    body.put_u32(kAttrObjId, id);
+    body.put_string(kAttrMethod, method);
+    body.put_raw(kAttrData, args.payload());
+    if (!body.fits()) return kInvalidArgument;  // as the firmware's library refuses it
 
-  JsonPtr answer;
-  switch (recv_frame(fd.get(), timeout_ms, answer)) {
-    case Recv::kTimeout: return kTimeout;
-    case Recv::kClosed: return kConnectionFailed;
-    case Recv::kFrame: break;
+    const int64_t deadline = timeout_ms > 0 ? now_ms() + timeout_ms : timeout_ms < 0 ? setup : -1;
+    if (!send_all(fd.get(), encode(kInvoke, kInvokeSeq, id, body), deadline))
+      return deadline >= 0 && now_ms() >= deadline ? kTimeout : kInvalidArgument;  // as on a dead connection
+    if (timeout_ms < 0) return kTimeout;  // sent, but not waited for
+
+    std::string text;
+    bool refused = false;
+    const int status = await_reply(fd.get(), deadline, reply != nullptr, text, refused);
+    if (status != kOk || reply == nullptr) return status;
+    if (refused) return kParseError;  // too deep or malformed to print
+    if (!text.empty()) {
+      char *copy = strdup(text.c_str());
+      if (copy == nullptr) return kNoMemory;
+      *reply = copy;
+    }
+    return kOk;
+  } catch (const std::bad_alloc &) {
+    return kNoMemory;
   }
-  const int status = status_of(answer.get());
-  const json_t *data = json_object_get(answer.get(), "data");
-  if (status == kOk && reply != nullptr && json_is_object(data)) {
-    if (char *text = format_message(data, 0)) *reply = text;
-  }
-  return status;
 }
 
 }  // namespace tq::bus

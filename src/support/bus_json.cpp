@@ -1,126 +1,85 @@
+// The reply text: blob-message members printed as the firmware's formatter prints them.
 #include "support/bus_json.h"
 
+#include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string>
 
 namespace tq::bus {
 
 namespace {
 
-// Deeper messages do not fit the firmware's parser.
-constexpr int kMaxDepth = 31;
 constexpr int kMaxTabs = 16;
 
-// Checks the depth and cuts strings at an embedded NUL, as the blob conversion keeps C strings.
-bool normalize(json_t *value, int depth) {
-  if (json_is_object(value) || json_is_array(value)) {
-    if (depth > kMaxDepth) return false;
-    if (json_is_object(value)) {
-      const char *key;
-      json_t *member;
-      json_object_foreach(value, key, member) {
-        if (!normalize(member, depth + 1)) return false;
-      }
-    } else {
-      size_t i;
-      json_t *member;
-      json_array_foreach(value, i, member) {
-        if (!normalize(member, depth + 1)) return false;
-      }
-    }
-  } else if (json_is_string(value)) {
-    const char *s = json_string_value(value);
-    const size_t cut = std::strlen(s);
-    if (cut != json_string_length(value) && json_string_setn_nocheck(value, s, cut) != 0) return false;
-  }
-  return true;
+uint64_t be(const uint8_t *p, int bytes) {
+  uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+  return v;
 }
 
 class Writer {
  public:
-  explicit Writer(int indent) : indent_(indent) {}
+  explicit Writer(int indent) : pretty_(indent >= 0), level_(indent < 0 ? 0 : indent) {}
 
-  void container(const json_t *value, int level) {
-    const bool array = json_is_array(value);
+  // Recursion is bounded: the members were checked against the nesting limit first.
+  void list(const uint8_t *data, size_t len, bool array) {
     out_.push_back(array ? '[' : '{');
-    bool first = true;
-    if (array) {
-      size_t i;
-      json_t *member;
-      json_array_foreach(value, i, member) {
-        next(first, level + 1);
-        element(member, level + 1);
+    ++level_;
+    newline();
+    AttrList members(data, len);
+    Attr a;
+    for (bool first = true; members.next(a); first = false) {
+      if (!first) {
+        out_.push_back(',');
+        newline();
       }
-    } else {
-      const char *key;
-      json_t *member;
-      // jansson's API takes a non-const object even for reading.
-      json_object_foreach(const_cast<json_t *>(value), key, member) {
-        next(first, level + 1);
-        if (key[0] != '\0') {
-          string(key);
-          out_ += indent_ >= 0 ? ": " : ":";
-        }
-        element(member, level + 1);
-      }
+      element(a, array);
     }
-    if (first) newline(level + 1);  // an empty container keeps its inner line
-    newline(level);
+    --level_;
+    newline();
     out_.push_back(array ? ']' : '}');
   }
 
   std::string &text() { return out_; }
 
  private:
-  void next(bool &first, int level) {
-    if (!first) out_.push_back(',');
-    first = false;
-    newline(level);
-  }
-
-  void newline(int level) {
-    if (indent_ < 0) return;
+  void newline() {
+    if (!pretty_) return;
     out_.push_back('\n');
-    out_.append(static_cast<size_t>(level < kMaxTabs ? level : kMaxTabs), '\t');
+    out_.append(static_cast<size_t>(level_ < kMaxTabs ? level_ : kMaxTabs), '\t');
   }
 
-  void element(const json_t *value, int level) {
-    char num[64];
-    switch (json_typeof(value)) {
-      case JSON_OBJECT:
-      case JSON_ARRAY:
-        container(value, level);
-        break;
-      case JSON_STRING:
-        string(json_string_value(value));
-        break;
-      case JSON_INTEGER:
-        std::snprintf(num, sizeof num, "%" JSON_INTEGER_FORMAT, json_integer_value(value));
-        out_ += num;
-        break;
-      case JSON_REAL:
-        out_ += real(json_real_value(value));
-        break;
-      case JSON_TRUE:
-        out_ += "true";
-        break;
-      case JSON_FALSE:
-        out_ += "false";
-        break;
-      case JSON_NULL:
-        out_ += "null";
-        break;
+  void element(const Attr &a, bool without_name) {
+    if (!without_name && a.name()[0] != '\0') {
+      string(a.name());
+      out_ += pretty_ ? ": " : ":";
     }
+    const uint8_t *v = a.value();
+    char num[32];
+    switch (a.id()) {
+      case kUnspec: out_ += "null"; return;
+      case kBool: out_ += v[0] != 0 ? "true" : "false"; return;
+      case kInt16: std::snprintf(num, sizeof num, "%" PRId16, static_cast<int16_t>(be(v, 2))); break;
+      case kInt32: std::snprintf(num, sizeof num, "%" PRId32, static_cast<int32_t>(be(v, 4))); break;
+      case kInt64: std::snprintf(num, sizeof num, "%" PRId64, static_cast<int64_t>(be(v, 8))); break;
+      case kDouble: real(be(v, 8)); return;
+      case kString: string(reinterpret_cast<const char *>(v)); return;
+      case kArray:
+      case kTable: list(v, a.value_len(), a.id() == kArray); return;
+      default: return;
+    }
+    out_ += num;
   }
 
-  static std::string real(double d) {
-    const int n = std::snprintf(nullptr, 0, "%lf", d);  // up to ~320 digits for large values
-    std::string s(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) std::snprintf(s.data(), s.size() + 1, "%lf", d);
-    return s;
+  void real(uint64_t bits) {
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    // The firmware's formatter prints into 317 bytes, which cuts the last digits of a negative
+    // double beyond -1e307; every transport prints the same text.
+    char buf[317];
+    std::snprintf(buf, sizeof buf, "%lf", d);
+    out_ += buf;
   }
 
   void string(const char *s) {
@@ -147,27 +106,21 @@ class Writer {
     out_.push_back('"');
   }
 
-  int indent_;
+  bool pretty_;
+  int level_;
   std::string out_;
 };
 
 }  // namespace
 
-JsonPtr parse_message(const char *text) noexcept {
-  if (text == nullptr) return nullptr;
-  JsonPtr value(json_loads(text, JSON_DISABLE_EOF_CHECK | JSON_ALLOW_NUL, nullptr));
-  if (!json_is_object(value.get()) || !normalize(value.get(), 1)) return nullptr;
-  return value;
-}
-
-char *format_message(const json_t *message, int indent) noexcept {
-  if (!json_is_object(message)) return nullptr;
+std::string format_members(const uint8_t *data, size_t len, int indent) {
+  if (!check_members(data, len, false, 1)) return {};
   try {
     Writer w(indent);
-    w.container(message, indent < 0 ? 0 : indent);
-    return strdup(w.text().c_str());
+    w.list(data, len, false);
+    return std::move(w.text());
   } catch (const std::bad_alloc &) {
-    return nullptr;
+    return {};
   }
 }
 

@@ -1,24 +1,24 @@
-// Bus messages as JSON values: the argument conversion and the reply text layout that the
-// firmware's blob-message JSON helpers produce, so both bus transports hand out the same text.
+// Call arguments from JSON text and reply text from blob messages, the way the firmware's
+// blob-message JSON helpers do both, so every transport reads and prints the same.
 #pragma once
 
-#include <jansson.h>
+#include <cstddef>
+#include <cstdint>
+#include <string>
 
-#include <memory>
+#include "support/bus_blob.h"
 
 namespace tq::bus {
 
-struct JsonDecref {
-  void operator()(json_t *j) const noexcept { json_decref(j); }
-};
-using JsonPtr = std::unique_ptr<json_t, JsonDecref>;
+// Appends the members of the JSON object that `text` starts with to `out`; false (and `out`
+// untouched) when it does not start with one. The reading is the lenient one of the firmware's
+// JSON parser: comments, single quotes, trailing commas, NaN and Infinity, raw control bytes,
+// integers clamped to 64 bits; text after the object is ignored; at most kMaxDepth levels.
+bool read_arguments(const char *text, Blob &out);
 
-// Arguments of a call: the text must hold a JSON object (text after it is ignored, nesting is
-// limited to 31 levels, a string is cut at an embedded NUL). NULL for anything else.
-JsonPtr parse_message(const char *text) noexcept;
-
-// The members of `message` (an object) as one JSON object; `indent` >= 0 is the multi-line form
-// starting at that nesting level, a negative indent the compact form. malloc'd, NULL on no memory.
-char *format_message(const json_t *message, int indent) noexcept;
+// The blob-message list in [data, data + len) as one JSON object; `indent` >= 0 is the
+// multi-line form starting at that nesting level, a negative indent the compact form. Empty
+// when the list does not check (check_members) or memory runs out.
+std::string format_members(const uint8_t *data, size_t len, int indent);
 
 }  // namespace tq::bus

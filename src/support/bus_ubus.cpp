@@ -10,6 +10,7 @@ extern "C" {
 #include <libubus.h>
 }
 
+#include "support/bus_blob.h"
 #include "support/bus_client.h"
 #include "support/sys_path.h"
 
@@ -40,11 +41,17 @@ class MessageBuffer {
 struct ReplySink {
   char **out;
   char *text;
+  bool refused;
 };
 
 void ubus_reply_to_json(ubus_request *req, int /*type*/, blob_attr *msg) {
   auto *sink = static_cast<ReplySink *>(req->priv);
   if (msg == nullptr || sink == nullptr || sink->out == nullptr) return;
+  // libubox's formatter recurses once per level: a deep reply would run a small thread's stack out.
+  if (!check_members(static_cast<const uint8_t *>(blob_data(msg)), blob_len(msg), false, 1)) {
+    sink->refused = true;
+    return;
+  }
   char *text = blobmsg_format_json_with_cb(msg, true, nullptr, nullptr, 0);
   if (text == nullptr) return;
   std::free(sink->text);
@@ -70,10 +77,14 @@ int invoke(const char *object, const char *method, const char *args_json, int ti
   if (ubus_lookup_id(ctx.get(), object, &id) != 0) return -1;
   blob_buf_init(message.get(), 0);
   if (args_json != nullptr) blobmsg_add_json_from_string(message.get(), args_json);
-  ReplySink sink{reply, nullptr};
+  ReplySink sink{reply, nullptr, false};
   const int status =
       ubus_invoke_fd(ctx.get(), id, method, message.get()->head, ubus_reply_to_json, &sink, timeout_ms, -1);
   // A failed call leaves the caller's pointer alone, even when the method sent data first.
+  if (status == UBUS_STATUS_OK && sink.refused) {
+    std::free(sink.text);
+    return UBUS_STATUS_PARSE_ERROR;
+  }
   if (status == UBUS_STATUS_OK && sink.text != nullptr) *reply = sink.text;
   else std::free(sink.text);
   return status;

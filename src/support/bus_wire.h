@@ -1,12 +1,15 @@
-// The host bus transport's wire format (docs/bus-protocol.md): length-prefixed JSON frames over
-// a Unix stream socket. Shared by the library's client and the bus server.
+// Bus messages on a Unix stream socket (docs/bus-protocol.md): an 8-byte header (version 0, type,
+// big-endian sequence number and peer id), then one blob attribute holding the message's attributes.
+// Shared by the library's client and the bus server.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
+#include "support/bus_blob.h"
 #include "support/bus_client.h"
-#include "support/bus_json.h"
+#include "support/handles.h"
 
 namespace tq::bus {
 
@@ -28,19 +31,49 @@ enum Status : int {
   kSystemError = 13,
 };
 
-// A larger frame means a broken peer; the connection is dropped.
-constexpr size_t kMaxFrame = 1u << 20;
+enum MsgKind : uint8_t {
+  kHello = 0,
+  kStatusMsg = 1,
+  kDataMsg = 2,
+  kPing = 3,
+  kLookup = 4,
+  kInvoke = 5,
+  kAddObject = 6,
+  kRemoveObject = 7,
+};
 
-// Sends one frame holding `value` as compact JSON; false when the peer is gone.
-bool send_frame(int fd, const json_t *value) noexcept;
+constexpr size_t kHeaderSize = 8;
 
-enum class Recv { kFrame, kTimeout, kClosed };
-// Reads one frame into `out` (an object), waiting at most `timeout_ms` (0: without limit).
-// kClosed covers end of stream, a read error and a frame that is not a JSON object.
-Recv recv_frame(int fd, int timeout_ms, JsonPtr &out) noexcept;
+struct Message {
+  uint8_t type = 0;
+  uint16_t seq = 0;
+  uint32_t peer = 0;
+  std::string blob;  // the outer attribute, header included
 
-// The server's side: moves the first complete frame's payload out of `buffer` (complete = true),
-// or leaves it waiting for more bytes. False when the buffer starts with an oversized frame.
-bool take_frame(std::string &buffer, std::string &payload, bool &complete);
+  const uint8_t *data() const { return reinterpret_cast<const uint8_t *>(blob.data()) + 4; }
+  size_t len() const { return blob.size() - 4; }
+};
+
+// Milliseconds on the monotonic clock.
+int64_t now_ms() noexcept;
+
+// The whole message for the socket.
+std::string encode(uint8_t type, uint16_t seq, uint32_t peer, const Blob &body);
+
+// Sends all of `bytes` before `deadline` (now_ms() based, -1: none); false when the peer is gone,
+// stopped reading until the deadline, or the message is larger than the bus takes.
+bool send_all(int fd, const std::string &bytes, int64_t deadline) noexcept;
+
+enum class Recv { kMessage, kTimeout, kClosed };
+// Reads one message before `deadline` (-1: none). kClosed covers end of stream, a read error and a
+// header the bus would refuse (version, length, more than kMaxMessage).
+Recv recv_message(int fd, int64_t deadline, Message &out) noexcept;
+
+// Connects to the bus at `path` and waits for its hello until `deadline`; an invalid fd if either fails.
+UniqueFd connect_bus(const char *path, int64_t deadline) noexcept;
+
+// The server's side: moves the first complete message out of `buffer` (complete = true) or leaves
+// it waiting for more bytes. False when the buffer starts with a header the bus would refuse.
+bool take_message(std::string &buffer, Message &out, bool &complete);
 
 }  // namespace tq::bus

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/bus_server.h"
+#include "support/bus_json.h"
 #include "support/bus_wire.h"
 #include "support/fixture.h"
 #include "support/handles.h"
@@ -44,8 +45,6 @@ char kUntouched[] = "untouched";
 
 class BusCall : public testing::Test {
  protected:
-  void SetUp() override { SKIP_WITHOUT_HOST_BUS(); }
-
   tqtest::Board board;
   tqtest::UseBoard use{board};
 };
@@ -115,8 +114,9 @@ TEST_F(BusCall, ReplyIsIndentedJsonOnlyWhenTheMethodSentData) {
 
 TEST_F(BusCall, ArgumentsRoundTripInTheReplyLayout) {
   tqtest::BusServer bus(board);
-  bus.add("test", "echo", [](const json_t *args, tq::bus::JsonPtr &reply) {
-    reply.reset(json_deep_copy(args));
+  bus.add("test", "echo", [](std::string_view args, tq::bus::Reply &reply) {
+    reply.data.append(args);
+    reply.with_data = true;
     return 0;
   });
   bus.start();
@@ -157,16 +157,16 @@ TEST_F(BusCall, ParCallSendsTheMembersOfAnObjectOnly) {
   EXPECT_EQ(bus.calls(), expected);
 }
 
-TEST_F(BusCall, NestingBeyondThirtyOneLevelsIsNotSent) {
+TEST_F(BusCall, NestingBeyondThirtyTwoLevelsIsNotSent) {
   tqtest::BusServer bus(board);
   bus.add("test", "args");
   bus.start();
   const auto nested = [](int arrays) { return "{\"a\":" + std::string(arrays, '[') + std::string(arrays, ']') + "}"; };
-  EXPECT_EQ(tq_ubus_par_call("test", "args", nested(30).c_str(), 1000, nullptr), 0);
   EXPECT_EQ(tq_ubus_par_call("test", "args", nested(31).c_str(), 1000, nullptr), 0);
+  EXPECT_EQ(tq_ubus_par_call("test", "args", nested(32).c_str(), 1000, nullptr), 0);
   const auto calls = bus.calls();
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0], "test args " + nested(30));
+  EXPECT_EQ(calls[0], "test args " + nested(31));
   EXPECT_EQ(calls[1], "test args {}");
 }
 
@@ -189,31 +189,22 @@ TEST_F(BusCall, NegativeTimeoutSendsButDoesNotWait) {
 
 TEST_F(BusCall, PeerClosingMidCallIsConnectionFailed) {
   // A bus that finds the object and then drops the connection instead of answering the invoke.
-  const std::string path = board.path("/var/run/ubus/ubus.sock");
-  board.mkdir("/var/run/ubus");
-  tq::UniqueFd listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strcpy(addr.sun_path, path.c_str());
-  ASSERT_EQ(bind(listener.get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener.get(), 4), 0);
-  std::thread peer([&] {
-    tq::UniqueFd conn(accept(listener.get(), nullptr, nullptr));
-    tq::bus::JsonPtr request;
-    if (tq::bus::recv_frame(conn.get(), 2000, request) != tq::bus::Recv::kFrame) return;
-    tq::bus::JsonPtr found(json_pack("{s:s, s:i, s:i}", "type", "status", "status", 0, "id", 1));
-    tq::bus::send_frame(conn.get(), found.get());
-    tq::bus::recv_frame(conn.get(), 2000, request);
+  tqtest::BusPeer peer(board, [](int fd) {
+    tqtest::BusPeer::answer_lookup(fd);
+    tq::bus::Message invoke;
+    tq::bus::recv_message(fd, tq::bus::now_ms() + 2000, invoke);
   });
   char *reply = kUntouched;
   EXPECT_EQ(tq_ubus_call("test", "hang", 2000, &reply), 10);
   EXPECT_EQ(reply, kUntouched);
-  peer.join();
 }
 
 TEST_F(BusCall, NoDescriptorLeaks) {
   tqtest::BusServer bus(board);
   bus.add("test", "pair", 0, "{\"a\":1}");
+  // libubus sets up its event loop's descriptors once per process, on the first call, even one
+  // that finds no bus.
+  EXPECT_EQ(tq_ubus_call("test", "pair", 1000, nullptr), -1);
   bus.start();
   const int before = tqtest::open_fd_count();
   for (int i = 0; i < 20; ++i) {

@@ -1,11 +1,17 @@
 #include "support/bus_server.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <stdexcept>
+
+#include "support/bus_json.h"
 
 namespace tqtest {
 
@@ -25,13 +31,13 @@ BusServer::~BusServer() {
 
 void BusServer::add(const std::string &object, const std::string &method, tq::bus::Server::Method handler) {
   const std::string name = object + " " + method;
-  server_.add(object, method, [this, name, handler](const json_t *args, tq::bus::JsonPtr &reply) {
-    char *text = json_dumps(args, JSON_COMPACT);
+  server_.add(object, method, [this, name, handler](std::string_view args, tq::bus::Reply &reply) {
+    const std::string text =
+        tq::bus::format_members(reinterpret_cast<const uint8_t *>(args.data()), args.size(), -1);
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      calls_.push_back(name + " " + (text ? text : "?"));
+      calls_.push_back(name + " " + (text.empty() ? "?" : text));
     }
-    std::free(text);
     return handler(args, reply);
   });
 }
@@ -40,9 +46,9 @@ void BusServer::add(const std::string &object, const std::string &method, int st
                     int delay_ms) {
   const std::string reply_text = reply_json ? reply_json : "";
   const bool with_data = reply_json != nullptr;
-  add(object, method, [=](const json_t *, tq::bus::JsonPtr &reply) {
+  add(object, method, [=](std::string_view, tq::bus::Reply &reply) {
     if (delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-    if (with_data) reply.reset(json_loads(reply_text.c_str(), 0, nullptr));
+    reply.with_data = with_data && tq::bus::read_arguments(reply_text.c_str(), reply.data);
     return status;
   });
 }
@@ -55,6 +61,50 @@ void BusServer::start() {
 std::vector<std::string> BusServer::calls() const {
   const std::lock_guard<std::mutex> lock(mutex_);
   return calls_;
+}
+
+BusPeer::BusPeer(const Board &board, std::function<void(int fd)> script) {
+  const std::string path = board.path("/var/run/ubus/ubus.sock");
+  board.mkdir("/var/run/ubus");
+  unlink(path.c_str());
+  path_ = path;
+  listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, path.c_str());
+  if (bind(listener_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(listener_, 4) != 0)
+    throw std::runtime_error("bus peer cannot listen on " + path);
+  thread_ = std::thread([this, script] {
+    const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    tq::bus::send_all(fd, tq::bus::encode(tq::bus::kHello, 0, 1, tq::bus::Blob()), -1);
+    script(fd);
+    close(fd);
+  });
+}
+
+BusPeer::~BusPeer() {
+  shutdown(listener_, SHUT_RDWR);  // ends an accept that never got its client
+  thread_.join();
+  close(listener_);
+  unlink(path_.c_str());
+}
+
+void BusPeer::answer_lookup(int fd) {
+  tq::bus::Message lookup;
+  if (tq::bus::recv_message(fd, tq::bus::now_ms() + 2000, lookup) != tq::bus::Recv::kMessage) return;
+  tq::bus::Blob found;
+  found.put_u32(tq::bus::kAttrObjId, 0x1000);
+  tq::bus::Blob ok;
+  ok.put_u32(tq::bus::kAttrStatus, 0);
+  tq::bus::send_all(fd, tq::bus::encode(tq::bus::kDataMsg, lookup.seq, 0, found), -1);
+  tq::bus::send_all(fd, tq::bus::encode(tq::bus::kStatusMsg, lookup.seq, 0, ok), -1);
+}
+
+tq::bus::Message BusPeer::read_invoke(int fd) {
+  tq::bus::Message invoke;
+  tq::bus::recv_message(fd, tq::bus::now_ms() + 2000, invoke);
+  return invoke;
 }
 
 }  // namespace tqtest

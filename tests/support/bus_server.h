@@ -2,16 +2,18 @@
 // family with tq-bus-server.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/bus_server/bus_server.h"
+#include "support/bus_wire.h"
 #include "support/fixture.h"
 
-// Tests of the host bus skip in a build whose bus calls go through libubus (the test family
-// defines TQ_BUS_OVER_UBUS then).
+// Tests of the host transport's own behaviour skip in a build whose bus calls go through libubus
+// (the test family defines TQ_BUS_OVER_UBUS then); tests of what any bus client does need no skip.
 #ifdef TQ_BUS_OVER_UBUS
 #define SKIP_WITHOUT_HOST_BUS() GTEST_SKIP() << "bus calls go through libubus in this build"
 #else
@@ -44,6 +46,26 @@ class BusServer {
   std::thread thread_;
   mutable std::mutex mutex_;
   std::vector<std::string> calls_;
+};
+
+// A scripted bus for faults no sound server makes: takes one connection, sends the hello and runs
+// `script` on it in a thread.
+class BusPeer {
+ public:
+  BusPeer(const Board &board, std::function<void(int fd)> script);
+  ~BusPeer();
+  BusPeer(const BusPeer &) = delete;
+  BusPeer &operator=(const BusPeer &) = delete;
+
+  // Reads a lookup and answers it: object id 0x1000 found.
+  static void answer_lookup(int fd);
+  // Reads the invoke; its sequence number and the object id.
+  static tq::bus::Message read_invoke(int fd);
+
+ private:
+  std::string path_;
+  int listener_ = -1;
+  std::thread thread_;
 };
 
 }  // namespace tqtest

@@ -76,35 +76,35 @@ constexpr NamedValue kCapabilities[] = {
     {"esim", flag_of<device_has_esim>, true},
 };
 
-struct Section {
-  const char *name;  // nullptr: the first block, unnamed
-  std::span<const NamedValue> values;
-};
-
-const Section *sections() {
-  static const Section all[] = {{nullptr, kBoardValues}, {"capabilities", kCapabilities}, {"platform", platform_values()}};
-  return all;
-}
-constexpr int kSectionCount = 3;
-
 const NamedValue *find_in(const Section &s, std::string_view name) {
   for (const NamedValue &v : s.values)
     if (v.name == name) return &v;
   return nullptr;
 }
 
+}  // namespace
+
+std::span<const Section> info_sections() {
+  static const Section all[] = {{nullptr, kBoardValues}, {"capabilities", kCapabilities}, {"platform", platform_values()}};
+  return all;
+}
+
 // "capabilities.usb" names its section; a bare name is the first section's that shows it.
-const NamedValue *find(std::string_view name) {
-  for (int i = 0; i < kSectionCount; ++i) {
-    const Section &s = sections()[i];
+const NamedValue *find_value(std::string_view name) {
+  for (const Section &s : info_sections()) {
     const std::string_view prefix = s.name != nullptr ? s.name : "";
     if (!prefix.empty() && name.size() > prefix.size() && name.starts_with(prefix) && name[prefix.size()] == '.')
       return find_in(s, name.substr(prefix.size() + 1));
   }
-  for (int i = 0; i < kSectionCount; ++i)
-    if (const NamedValue *v = find_in(sections()[i], name)) return v;
+  for (const Section &s : info_sections())
+    if (const NamedValue *v = find_in(s, name)) return v;
   return nullptr;
 }
+
+namespace {
+
+constexpr int kSectionCount = 3;
+const Section *sections() { return info_sections().data(); }
 
 Fields read_all(const Section &s, bool with_slow) {
   Fields fields;
@@ -161,7 +161,7 @@ int cmd_get(int argc, char **argv) {
     if (password != nullptr) value = Value::of(password);
     std::free(password);
   } else {
-    const NamedValue *named = find(argv[1]);
+    const NamedValue *named = find_value(argv[1]);
     if (named == nullptr) return usage_error("get", "unknown NAME (tqutil get --help lists them)");
     value = named->read();
   }

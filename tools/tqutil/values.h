@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 #include "output.h"
 
@@ -20,5 +21,16 @@ Value flag_of() {
 
 // Per-model answers: flash size, firmware addresses, features.
 std::span<const NamedValue> platform_values();
+
+// What info shows, in order: the board's own values (unnamed), capabilities, platform.
+struct Section {
+  const char *name;  // nullptr: the first block, unnamed
+  std::span<const NamedValue> values;
+};
+std::span<const Section> info_sections();
+
+// A value as get names it ("capabilities.usb", or a bare name: the first section's); nullptr when
+// info shows no such name.
+const NamedValue *find_value(std::string_view name);
 
 }  // namespace tqutil

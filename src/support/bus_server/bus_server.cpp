@@ -1,5 +1,6 @@
 #include "support/bus_server/bus_server.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -8,10 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
-#include "support/bus_wire.h"
-#include "support/handles.h"
+#include "support/bus_server/bus_server_client.h"
 
 namespace tq::bus {
 
@@ -25,47 +24,51 @@ bool make_parent_dirs(const std::string &path) {
   return true;
 }
 
-JsonPtr status_answer(int status) { return JsonPtr(json_pack("{s:s, s:i}", "type", "status", "status", status)); }
+bool address_of(const std::string &path, sockaddr_un &addr) {
+  addr = sockaddr_un{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+// A socket some server still answers on is not ours to replace; anything but a socket is not either.
+bool may_replace(const std::string &path, const sockaddr_un &addr) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISSOCK(st.st_mode)) {
+    errno = EEXIST;
+    return false;
+  }
+  const UniqueFd probe(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (probe && connect(probe.get(), reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0) {
+    errno = EADDRINUSE;
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
-
-struct Server::Connection {
-  UniqueFd fd;
-  std::string buffer;
-};
 
 Server::~Server() {
   if (listen_fd_ >= 0) {
     ::close(listen_fd_);
     ::unlink(socket_path_.c_str());
   }
-}
-
-void Server::add(const std::string &object, const std::string &method, Method handler) {
-  Object *target = nullptr;
-  for (auto &o : objects_)
-    if (o.path == object) target = &o;
-  if (target == nullptr) target = &objects_.emplace_back(Object{object, {}});
-  for (auto &m : target->methods) {
-    if (m.first == method) {
-      m.second = std::move(handler);
-      return;
-    }
+  if (wake_[0] >= 0) {
+    ::close(wake_[0]);
+    ::close(wake_[1]);
   }
-  target->methods.emplace_back(method, std::move(handler));
 }
 
 bool Server::listen(const std::string &socket_path) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (socket_path.size() >= sizeof addr.sun_path) {
-    errno = ENAMETOOLONG;
-    return false;
-  }
-  std::memcpy(addr.sun_path, socket_path.c_str(), socket_path.size() + 1);
-  if (!make_parent_dirs(socket_path)) return false;
-  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd) return false;
+  sockaddr_un addr;
+  if (!address_of(socket_path, addr) || !make_parent_dirs(socket_path) || !may_replace(socket_path, addr)) return false;
+  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd || (wake_[0] < 0 && pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)) return false;
   ::unlink(socket_path.c_str());
   if (bind(fd.get(), reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd.get(), 64) != 0)
     return false;
@@ -75,83 +78,76 @@ bool Server::listen(const std::string &socket_path) {
   return true;
 }
 
-JsonPtr Server::invoke(const json_t *request) {
-  const json_t *id = json_object_get(request, "id");
-  const char *method = json_string_value(json_object_get(request, "method"));
-  const json_t *data = json_object_get(request, "data");
-  if (!json_is_integer(id) || method == nullptr || (data != nullptr && !json_is_object(data)))
-    return status_answer(kInvalidArgument);
-  const json_int_t index = json_integer_value(id) - 1;
-  if (index < 0 || static_cast<size_t>(index) >= objects_.size()) return status_answer(kNotFound);
-  const Object &object = objects_[static_cast<size_t>(index)];
-  const Method *handler = nullptr;
-  for (const auto &m : object.methods)
-    if (m.first == method) handler = &m.second;
-  if (handler == nullptr) return status_answer(kMethodNotFound);
-
-  JsonPtr empty(json_object());
-  JsonPtr reply;
-  int status;
-  try {
-    status = (*handler)(data != nullptr ? data : empty.get(), reply);
-  } catch (...) {
-    status = kUnknownError;
-    reply.reset();
-  }
-  JsonPtr answer = status_answer(status);
-  if (answer && status == kOk && json_is_object(reply.get())) json_object_set(answer.get(), "data", reply.get());
-  return answer;
-}
-
-JsonPtr Server::answer(const json_t *request) {
-  const char *type = json_string_value(json_object_get(request, "type"));
-  if (type != nullptr && std::strcmp(type, "lookup") == 0) {
-    const char *path = json_string_value(json_object_get(request, "path"));
-    for (size_t i = 0; path != nullptr && i < objects_.size(); ++i) {
-      if (objects_[i].path == path)
-        return JsonPtr(json_pack("{s:s, s:i, s:I}", "type", "status", "status", kOk, "id", static_cast<json_int_t>(i + 1)));
-    }
-    return status_answer(path != nullptr && path[0] != '\0' ? kNotFound : kInvalidArgument);
-  }
-  if (type != nullptr && std::strcmp(type, "invoke") == 0) return invoke(request);
-  return status_answer(kInvalidCommand);
-}
-
 void Server::serve(int stop_fd) {
-  std::vector<std::unique_ptr<Connection>> conns;
+  std::vector<std::unique_ptr<Client>> clients;
+  run(stop_fd, clients);
+}
+
+void Server::run(int stop_fd, std::vector<std::unique_ptr<Client>> &clients) {
+  stopping_ = false;
+  std::vector<std::thread> workers;
+  for (int i = 0; i < kWorkers; ++i) workers.emplace_back([this] { worker(); });
+
   std::vector<pollfd> fds;
-  for (;;) {
-    fds.assign({{stop_fd, POLLIN, 0}, {listen_fd_, POLLIN, 0}});
-    for (const auto &c : conns) fds.push_back({c->fd.get(), POLLIN, 0});
+  uint64_t next_id = 0x100;
+  while (listen_fd_ >= 0 || !clients.empty()) {
+    fds.assign({{stop_fd, POLLIN, 0}, {listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}});
+    for (const auto &c : clients)
+      fds.push_back({c->fd.get(), static_cast<short>(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
     if (poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
-      return;
+      break;
     }
-    if (fds[0].revents != 0) return;
-    if (fds[1].revents & POLLIN) {
-      UniqueFd client(accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC));
-      if (client) conns.push_back(std::make_unique<Connection>(Connection{std::move(client), {}}));
-    }
-    for (size_t i = 2; i < fds.size(); ++i) {
-      if (fds[i].revents == 0) continue;
-      Connection &c = *conns[i - 2];
-      char chunk[4096];
-      const ssize_t n = recv(c.fd.get(), chunk, sizeof chunk, 0);
-      bool keep = n > 0 || (n < 0 && errno == EINTR);
-      if (n > 0) c.buffer.append(chunk, static_cast<size_t>(n));
-      std::string payload;
-      bool complete = true;
-      while (keep && complete) {
-        keep = take_frame(c.buffer, payload, complete);
-        if (!keep || !complete) break;
-        JsonPtr request(json_loadb(payload.data(), payload.size(), 0, nullptr));
-        JsonPtr reply = json_is_object(request.get()) ? answer(request.get()) : status_answer(kParseError);
-        keep = reply && send_frame(c.fd.get(), reply.get());
+    if (fds[0].revents != 0) break;
+    if (fds[2].revents != 0) {
+      char drain[64];
+      while (read(wake_[0], drain, sizeof drain) > 0) {
       }
-      if (!keep) c.fd.reset();
+      deliver(clients);
     }
-    std::erase_if(conns, [](const std::unique_ptr<Connection> &c) { return !c->fd; });
+    for (size_t i = 3; i < fds.size(); ++i) {
+      Client &c = *clients[i - 3];
+      if (!c.fd || fds[i].revents == 0) continue;
+      if (fds[i].revents & POLLIN) {
+        char chunk[16384];
+        const ssize_t n = recv(c.fd.get(), chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+          c.fd.reset();
+          continue;
+        }
+        if (n > 0) c.in.append(chunk, static_cast<size_t>(n));
+        Message m;
+        for (bool complete = true; c.fd && complete;) {
+          if (!take_message(c.in, m, complete)) c.fd.reset();
+          else if (complete) handle(c, m.type, m.seq, m.peer, m.data(), m.len());
+        }
+      } else if (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+        c.fd.reset();
+      }
+      if (c.fd && !c.out.empty()) {
+        const ssize_t n = send(c.fd.get(), c.out.data(), c.out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) c.out.erase(0, static_cast<size_t>(n));
+        else if (n < 0 && errno != EAGAIN && errno != EINTR) c.fd.reset();
+      }
+    }
+    std::erase_if(clients, [](const std::unique_ptr<Client> &c) { return !c->fd; });
+    if (listen_fd_ >= 0 && (fds[1].revents & POLLIN)) {
+      UniqueFd fd(accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+      if (fd) {
+        auto c = std::make_unique<Client>(Client{next_id++, std::move(fd), {}, {}});
+        c->queue(kHello, 0, static_cast<uint32_t>(c->id), Blob());
+        clients.push_back(std::move(c));
+      }
+    }
   }
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    todo_.clear();
+  }
+  ready_.notify_all();
+  for (std::thread &t : workers) t.join();
+  done_.clear();
 }
 
 }  // namespace tq::bus
