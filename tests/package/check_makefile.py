@@ -151,6 +151,9 @@ def check_metadata(a, blocks, source):
                 errors.append(f"Package/{package}: {name} missing")
         if f"Package/{package}/install" not in blocks:
             errors.append(f"Package/{package}/install missing")
+        for shipped in re.findall(r"\./files/([A-Za-z0-9._-]+)", blocks.get(f"Package/{package}/install", "")):
+            if not (source / "packaging/openwrt/files" / shipped).is_file():
+                errors.append(f"Package/{package}/install ships files/{shipped}, which does not exist")
     library = blocks.get("Package/libtq-utils", "")
     major = (project_version(source) or "").split(".")[0]
     if field(library, "ABI_VERSION") != major:
