@@ -45,7 +45,6 @@ void expect_way(int (*op)(), Way way, const std::string &model) {
 }
 
 TEST(Network, ModelLists) {
-  SKIP_WITHOUT_HOST_BUS();
   const std::vector<Row> rows = {
       {{"zd23", "zd24", "ty11", "dn36", "dn37", "zd21", "wz72", "fu26", "zd22", "jq62", "dn35",
         "dn32", "ty12", "pk86-v2", "pk81", "hw31", "hw32", "qr11", "pk84", "pk82", "kj41", "fu21",
@@ -90,7 +89,6 @@ TEST(Network, ScriptExitStatusDecides) {
 }
 
 TEST(Network, BusReloadResultIsPassedOn) {
-  SKIP_WITHOUT_HOST_BUS();
   tqtest::Board board;
   tqtest::set_model(board, "pk84");
   tqtest::init_script(board, "exit 0");
