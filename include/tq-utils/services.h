@@ -20,9 +20,11 @@ TQ_BEGIN_DECLS
  *
  * Returns -1 when the bus is unreachable or has no such object (or path or method is NULL), else
  * the bus's own status: 0 when the method ran and answered, or a bus status code (for example
- * 3 method not found, 2 invalid argument, 7 timeout). When reply is not NULL and the call
- * succeeded with data, *reply receives that data as indented JSON text, to be released with
- * free(); otherwise *reply is not written.
+ * 3 method not found, 2 invalid argument, 7 timeout, 12 a reply nested deeper than 32 levels or
+ * malformed). When reply is not NULL and the call succeeded with data, *reply receives that data
+ * as indented JSON text (as the bus's own formatter prints it), to be released with free();
+ * otherwise *reply is not written. Messages are limited to 1 MiB; each call has its own
+ * connection, so calls may run in several threads at once.
  */
 int tq_ubus_call(const char *path, const char *method, int timeout, char **reply) TQ_NOEXCEPT;
 int tq_ubus_par_call(const char *path, const char *method, const char *json, int timeout, char **reply) TQ_NOEXCEPT;
