@@ -14,20 +14,10 @@ namespace {
 
 constexpr const char *kUntouched = "untouched";
 
-// An IPv4 address as this CPU's kernel prints it: its own 32-bit integer in hex (0101A8C0 for
-// 192.168.1.1 on a little-endian CPU, C0A80101 on a big-endian one).
-std::string kernel_hex(const char *dotted) {
-  in_addr a{};
-  EXPECT_EQ(inet_pton(AF_INET, dotted, &a), 1);
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(a.s_addr));
-  return hex;
-}
-
 std::string route(const char *ifname, const char *destination, const char *gateway, const char *flags,
                   const char *metric, const char *mask) {
-  return std::string(ifname) + "\t" + kernel_hex(destination) + "\t" + kernel_hex(gateway) + "\t" + flags +
-         "\t0\t0\t" + metric + "\t" + kernel_hex(mask) + "\t0\t0\t0\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\n";
+  return std::string(ifname) + "\t" + tqtest::kernel_hex(destination) + "\t" + tqtest::kernel_hex(gateway) + "\t" + flags +
+         "\t0\t0\t" + metric + "\t" + tqtest::kernel_hex(mask) + "\t0\t0\t0\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\n";
 }
 
 // Records as the kernel writes them (tabs and padding included).

@@ -1,5 +1,6 @@
 #include "support/fixture.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest-spi.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -248,6 +250,14 @@ const char *private_mounts_unavailable() {
     case 1: return "needs a private mount namespace (root)";
     default: return "\"/\" is not a mount point here (a chroot?), so mounts cannot be made private";
   }
+}
+
+std::string kernel_hex(const char *dotted) {
+  in_addr a{};
+  EXPECT_EQ(inet_pton(AF_INET, dotted, &a), 1) << dotted;
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(a.s_addr));
+  return hex;
 }
 
 int open_fd_count() {

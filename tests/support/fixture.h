@@ -72,6 +72,10 @@ std::string take(char *heap);
 // "/" is not a mount point, as in a chroot), or nullptr when it can.
 const char *private_mounts_unavailable();
 
+// An IPv4 address as this CPU's kernel prints it in /proc/net: its own 32-bit integer in hex
+// (0101A8C0 for 192.168.1.1 on a little-endian CPU, C0A80101 on a big-endian one).
+std::string kernel_hex(const char *dotted);
+
 // Open descriptors of this process.
 int open_fd_count();
 
