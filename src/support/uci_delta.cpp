@@ -94,20 +94,6 @@ class DeltaLines {
   size_t pos_ = 0, limit_ = 0, next_ = 0;
 };
 
-bool valid_package(std::string_view name) {
-  if (name.empty()) return false;
-  for (const char c : name)
-    if (!valid_name(std::string_view(&c, 1)) && c != '-') return false;
-  return true;
-}
-
-bool valid_type(std::string_view type) {
-  if (type.empty()) return false;
-  for (const char c : type)
-    if (static_cast<unsigned char>(c) < 33 || static_cast<unsigned char>(c) > 126) return false;
-  return true;
-}
-
 bool valid_text(std::string_view value) {
   for (const char c : value)
     if (static_cast<unsigned char>(c) < 32 && c != '\t' && c != '\n' && c != '\r') return false;

@@ -1,9 +1,11 @@
 #include "support/uci_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "support/handles.h"
+#include "support/name_chars.h"
 #include "support/sys_file.h"
 #include "support/sys_path.h"
 
@@ -38,14 +40,14 @@ const Section *Package::find(std::string_view ref) const noexcept {
   return nullptr;
 }
 
-bool valid_name(std::string_view name) noexcept {
-  if (name.empty()) return false;
-  for (char ch : name) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    if (!ok) return false;
-  }
-  return true;
+bool valid_name(std::string_view name) noexcept { return is_name_of(name, "_"); }
+
+bool valid_package(std::string_view name) noexcept { return is_name_of(name, "_-"); }
+
+bool valid_type(std::string_view type) noexcept {
+  return !type.empty() && std::all_of(type.begin(), type.end(), [](char c) {
+    return static_cast<unsigned char>(c) > ' ' && static_cast<unsigned char>(c) < 127;
+  });
 }
 
 std::string anonymous_name(size_t position, std::string_view type) {

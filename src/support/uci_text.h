@@ -41,7 +41,11 @@ bool load(const char *config, Package &out);
 // its type, "cfg" + 2 (3 past 255 sections) + 4 hex digits.
 std::string anonymous_name(size_t position, std::string_view type);
 
-// A configuration name, section name or option name libuci accepts: letters, digits, '_'.
+// A section name or option name libuci accepts: letters, digits, '_'.
 bool valid_name(std::string_view name) noexcept;
+// A configuration (package) name: letters, digits, '_', '-'.
+bool valid_package(std::string_view name) noexcept;
+// A section type: any printable ASCII but the blank.
+bool valid_type(std::string_view type) noexcept;
 
 }  // namespace tq::uci

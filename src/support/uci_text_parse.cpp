@@ -17,23 +17,6 @@ namespace {
 // C-locale isspace, as libuci uses it between words (the keyword itself ends at ' ' or TAB only).
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-bool is_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// A section type: any printable ASCII but the blank.
-bool valid_type(std::string_view type) {
-  if (type.empty()) return false;
-  for (const char c : type)
-    if (static_cast<unsigned char>(c) < 33 || static_cast<unsigned char>(c) > 126) return false;
-  return true;
-}
-
-bool valid_package(std::string_view name) {
-  if (name.empty()) return false;
-  for (const char c : name)
-    if (!is_alnum(c) && c != '_' && c != '-') return false;
-  return true;
-}
-
 struct ParseError {};
 
 class Parser {
