@@ -35,8 +35,12 @@ const Section *Package::find(std::string_view ref) const noexcept {
     if (at < 0 || at >= count) return nullptr;
     return typed[static_cast<size_t>(at)];
   }
+  return named(ref);
+}
+
+const Section *Package::named(std::string_view name) const noexcept {
   for (const auto &s : sections)
-    if (s.name == ref) return &s;
+    if (s.name == name) return &s;
   return nullptr;
 }
 

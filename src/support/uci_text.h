@@ -22,6 +22,11 @@ struct Section {
   std::vector<Option> options;  // in file order
 
   const Option *find(std::string_view option) const noexcept;
+  Option *find(std::string_view option) noexcept {
+    return const_cast<Option *>(static_cast<const Section *>(this)->find(option));
+  }
+  // Removes an option found in this section.
+  void erase(const Option *option) { options.erase(options.begin() + (option - options.data())); }
 };
 
 struct Package {
@@ -29,6 +34,11 @@ struct Package {
 
   // A section by name or by "@type[n]" (n counts sections of that type, negative from the end).
   const Section *find(std::string_view ref) const noexcept;
+  // A section by its name alone.
+  const Section *named(std::string_view name) const noexcept;
+  Section *named(std::string_view name) noexcept {
+    return const_cast<Section *>(static_cast<const Package *>(this)->named(name));
+  }
 };
 
 // Parses configuration text; false on any parse error, and `out` is then empty.

@@ -40,9 +40,8 @@ class Parser {
     if (s.options.size() > kFewOptions) {
       return option_indexes_[current_].find(name, [&s](size_t i) -> std::string_view { return s.options[i].name; });
     }
-    for (size_t i = 0; i < s.options.size(); ++i)
-      if (s.options[i].name == name) return i;
-    return NameIndex::kNone;
+    const Option *o = s.find(name);
+    return o == nullptr ? NameIndex::kNone : static_cast<size_t>(o - s.options.data());
   }
 
   auto section_name() const {

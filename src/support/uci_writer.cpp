@@ -54,17 +54,15 @@ bool read_all(int fd, std::string &out) {
 }
 
 void set_option(Section &section, std::string_view name, std::string_view value) {
-  for (auto it = section.options.begin(); it != section.options.end(); ++it) {
-    if (it->name != name) continue;
-    if (value.empty()) {
-      section.options.erase(it);
-    } else {
-      it->is_list = false;
-      it->values.assign(1, std::string(value));
-    }
-    return;
+  Option *o = section.find(name);
+  if (o == nullptr) {
+    if (!value.empty()) section.options.push_back(Option{std::string(name), false, {std::string(value)}});
+  } else if (value.empty()) {
+    section.erase(o);
+  } else {
+    o->is_list = false;
+    o->values.assign(1, std::string(value));
   }
-  if (!value.empty()) section.options.push_back(Option{std::string(name), false, {std::string(value)}});
 }
 
 std::string format(const Package &package) {
