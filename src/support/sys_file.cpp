@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include "support/fd_io.h"
+
 void strip_trailing_newline(char *line) noexcept {
   if (line == nullptr) return;
   const size_t len = std::strlen(line);
@@ -19,14 +21,6 @@ namespace tq {
 namespace {
 
 bool is_regular(const struct stat &st) { return S_ISREG(st.st_mode); }
-
-// read(2) that sits out signals; -1 on a real error.
-ssize_t read_some(int fd, char *buf, size_t size) {
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, size);
-    if (n >= 0 || errno != EINTR) return n;
-  }
-}
 
 }  // namespace
 
