@@ -11,6 +11,15 @@
 
 namespace tq::uci {
 
+std::string Option::joined() const {
+  std::string value;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) value.push_back(' ');
+    value += values[i];
+  }
+  return value;
+}
+
 const Option *Section::find(std::string_view option) const noexcept {
   for (const auto &o : options)
     if (o.name == option) return &o;

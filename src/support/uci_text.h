@@ -13,6 +13,9 @@ struct Option {
   std::string name;
   bool is_list = false;
   std::vector<std::string> values;  // one value for a plain option
+
+  // The value as the store client reads it: a list's values joined by one blank.
+  std::string joined() const;
 };
 
 struct Section {
