@@ -31,19 +31,36 @@ inline bool write_all(int fd, const void *data, std::size_t size) noexcept {
   return true;
 }
 
-// Everything up to the end, appended to a cleared `out`; false on a read error or when memory runs out.
-inline bool read_all(int fd, std::string &out) noexcept {
+// Up to `size` bytes, reading until they are all there or the end comes: the count read, or -1
+// and errno on a read error.
+inline ssize_t read_full(int fd, void *buf, std::size_t size) noexcept {
+  char *p = static_cast<char *>(buf);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = read_some(fd, p + got, size - got);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+// Everything up to the end into `out` (replacing what it held); false on a read error, past
+// `limit` bytes or when memory runs out, and `out` is then empty.
+inline bool read_all(int fd, std::string &out, std::size_t limit = std::string::npos) noexcept {
   out.clear();
-  char chunk[4096];
+  char chunk[8192];
   try {
-    for (ssize_t n; (n = read_some(fd, chunk, sizeof chunk)) != 0;) {
-      if (n < 0) return false;
+    for (;;) {
+      const ssize_t n = read_some(fd, chunk, sizeof chunk);
+      if (n == 0) return true;
+      if (n < 0 || static_cast<std::size_t>(n) > limit - out.size()) break;
       out.append(chunk, static_cast<std::size_t>(n));
     }
   } catch (const std::bad_alloc &) {
-    return false;
   }
-  return true;
+  out.clear();
+  return false;
 }
 
 }  // namespace tq
