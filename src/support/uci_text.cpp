@@ -20,11 +20,19 @@ std::string Option::joined() const {
   return value;
 }
 
-const Option *Section::find(std::string_view option) const noexcept {
-  for (const auto &o : options)
-    if (o.name == option) return &o;
+namespace {
+
+// Options and sections alike: the first of that name, as libuci finds it.
+template <class Named>
+const Named *first_named(const std::vector<Named> &items, std::string_view name) noexcept {
+  for (const Named &item : items)
+    if (item.name == name) return &item;
   return nullptr;
 }
+
+}  // namespace
+
+const Option *Section::find(std::string_view option) const noexcept { return first_named(options, option); }
 
 const Section *Package::find(std::string_view ref) const noexcept {
   if (ref.size() > 3 && ref.front() == '@' && ref.back() == ']') {
@@ -47,11 +55,7 @@ const Section *Package::find(std::string_view ref) const noexcept {
   return named(ref);
 }
 
-const Section *Package::named(std::string_view name) const noexcept {
-  for (const auto &s : sections)
-    if (s.name == name) return &s;
-  return nullptr;
-}
+const Section *Package::named(std::string_view name) const noexcept { return first_named(sections, name); }
 
 bool valid_name(std::string_view name) noexcept { return is_name_of(name, "_"); }
 
