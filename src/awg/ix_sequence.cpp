@@ -59,8 +59,7 @@ TagScan next_tag(const char *&p, Tag &tag) noexcept {
   if (content.empty() || !tq::is_ascii_letter(content[0])) return TagScan::invalid;
 
   std::size_t name_length = 1;
-  while (name_length < content.size() && tq::is_ascii_alnum(content[name_length]))
-    ++name_length;
+  while (name_length < content.size() && tq::is_ascii_alnum(content[name_length])) ++name_length;
   if (name_length > max_name_length) return TagScan::invalid;
   char name[max_name_length + 1] = {};
   for (std::size_t i = 0; i < name_length; ++i) name[i] = to_lower(content[i]);

@@ -50,7 +50,7 @@ void keep_only_delta_folder(uci_context *ctx, const char *folder) noexcept {
 // Under a system root every folder libuci uses is the board's: the configuration, its override
 // folder and the deltas, so that neither the host's /var/run/uci nor its /tmp/.uci leaks in.
 bool use_root(uci_context *ctx) noexcept {
-  if (system_root()[0] == '\0') return true;
+  if (firmware_paths()) return true;
   const SysPath confdir("/etc/config"), overrides("/var/run/uci"), deltas("/tmp/.uci");
   if (!confdir.ok() || !overrides.ok() || !deltas.ok()) return false;
   if (uci_set_confdir(ctx, confdir) != UCI_OK || uci_set_conf2dir(ctx, overrides) != UCI_OK ||
