@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "awg/text.h"
+#include "support/name_chars.h"
 
 namespace tq::awg {
 namespace {
@@ -16,7 +17,7 @@ constexpr std::size_t max_length_digits = 15;
 constexpr int max_length = 4096;
 
 constexpr bool is_hex_digit(char c) noexcept {
-  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  return tq::is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 bool read_hex_argument(std::string_view arg, Tag &tag) noexcept {
@@ -34,7 +35,7 @@ bool read_length_argument(std::string_view arg, TagType type, Tag &tag) noexcept
   if (arg.empty() || arg.size() > max_length_digits) return false;
   long long value = 0;  // 15 digits cannot overflow it
   for (const char c : arg) {
-    if (!is_digit(c)) return false;
+    if (!tq::is_ascii_digit(c)) return false;
     value = value * 10 + (c - '0');
   }
   if (value < 1 || value > max_length) return false;
@@ -55,11 +56,10 @@ TagScan next_tag(const char *&p, Tag &tag) noexcept {
   const char *close = std::strchr(open + 1, '>');
   if (close == nullptr) return TagScan::invalid;
   const std::string_view content = trim(std::string_view(open + 1, static_cast<std::size_t>(close - open - 1)));
-  if (content.empty() || !is_letter(content[0])) return TagScan::invalid;
+  if (content.empty() || !tq::is_ascii_letter(content[0])) return TagScan::invalid;
 
   std::size_t name_length = 1;
-  while (name_length < content.size() && (is_letter(content[name_length]) || is_digit(content[name_length])))
-    ++name_length;
+  while (name_length < content.size() && tq::is_ascii_alnum(content[name_length])) ++name_length;
   if (name_length > max_name_length) return TagScan::invalid;
   char name[max_name_length + 1] = {};
   for (std::size_t i = 0; i < name_length; ++i) name[i] = to_lower(content[i]);

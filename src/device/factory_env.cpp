@@ -7,6 +7,7 @@
 #include "device/hardware.h"
 #include "foundation/files.h"
 #include "support/handles.h"
+#include "support/name_chars.h"
 #include "support/sys_file.h"
 #include "support/sys_path.h"
 #include "support/tmp_record.h"
@@ -19,13 +20,7 @@ constexpr std::size_t kMaxNameLength = 91;
 constexpr int kPartnerCacheSize = 128;
 
 bool valid_env_name(const char *name) {
-  if (name == nullptr || name[0] == '\0' || std::strlen(name) > kMaxNameLength) return false;
-  for (const char *p = name; *p != '\0'; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    if (!ok) return false;
-  }
-  return true;
+  return name != nullptr && std::strlen(name) <= kMaxNameLength && tq::is_name_of(name, "_");
 }
 
 // The cache as a stream, or nullptr when it is absent or not one we wrote.

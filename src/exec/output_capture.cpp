@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "support/fd_io.h"
+
 namespace tq::exec {
 
 namespace {
@@ -33,12 +35,11 @@ bool Capture::read_available(int fd) noexcept {
     const bool room = stored_ < capacity_;
     char *dst = room ? buf_ + stored_ : scratch_;
     const std::size_t want = room ? capacity_ - stored_ : scratch_size_;
-    const ssize_t n = read(fd, dst, want);
+    const ssize_t n = read_some(fd, dst, want);
     if (n > 0) {
       if (room) stored_ += static_cast<std::size_t>(n);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
     return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   }
 }

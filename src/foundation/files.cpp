@@ -1,6 +1,8 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <tq-utils.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <cstring>
 
 #include "foundation/files.h"
+#include "support/fd_io.h"
 #include "support/handles.h"
 #include "support/sys_file.h"
 
@@ -62,14 +65,13 @@ extern "C" int read_file_line(const char *path, char *buf, int size, int line) n
 
 extern "C" int read_file(const char *path, char *buf, size_t size) noexcept {
   if (path == nullptr || buf == nullptr) return -1;
-  tq::UniqueFile f(std::fopen(path, "rbe"));
-  if (!f) return -1;
+  const tq::UniqueFd fd(open(path, O_RDONLY | O_CLOEXEC));
+  if (!fd) return -1;
   std::memset(buf, 0, size);
-  if (std::fseek(f.get(), 0, SEEK_END) != 0) return -1;
-  const long length = std::ftell(f.get());
-  if (std::fseek(f.get(), 0, SEEK_SET) != 0) return -1;
-  if (static_cast<unsigned long>(length) > size) return -1;
-  const size_t n = std::fread(buf, 1, size, f.get());
+  const off_t length = lseek(fd.get(), 0, SEEK_END);
+  if (length < 0 || lseek(fd.get(), 0, SEEK_SET) != 0) return -1;
+  if (static_cast<std::uintmax_t>(length) > size) return -1;
+  const ssize_t n = tq::read_full(fd.get(), buf, size);
   return n > 0 ? static_cast<int>(n) : -1;
 }
 
@@ -79,13 +81,15 @@ extern "C" char *read_file_malloc(const char *path) noexcept {
   if (stat(path, &st) != 0) return nullptr;
   // Where size_t is 32 bits, a size past it would be cut and size + 1 could wrap to 0.
   if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) >= SIZE_MAX) return nullptr;
-  tq::UniqueFile f(std::fopen(path, "re"));
-  if (!f) return nullptr;
+  // Nothing would be read: not opened, so a FIFO cannot hold us.
+  if (st.st_size == 0) return nullptr;
+  const tq::UniqueFd fd(open(path, O_RDONLY | O_CLOEXEC));
+  if (!fd) return nullptr;
   const size_t size = static_cast<size_t>(st.st_size);
   tq::UniqueMalloc<char> block(static_cast<char *>(std::malloc(size + 1)));
   if (!block) return nullptr;
-  const size_t n = std::fread(block.get(), 1, size, f.get());
-  if (n == 0) return nullptr;
+  const ssize_t n = tq::read_full(fd.get(), block.get(), size);
+  if (n <= 0) return nullptr;
   block.get()[n] = '\0';
   return block.release();
 }

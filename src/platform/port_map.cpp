@@ -2,27 +2,20 @@
 
 #include <tq-utils.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "device/device_name.h"
 #include "support/handles.h"
+#include "support/name_chars.h"
 #include "support/uci_delta.h"
 
 namespace {
 
 constexpr char kPortMap[] = "eth_ports_config_map";
-
-struct StoreCloser {
-  void operator()(tquci_handle *h) const noexcept { tquci_free(h); }
-};
-using UniqueStore = std::unique_ptr<tquci_handle, StoreCloser>;
 
 void strip_trailing_blanks(char *s) {
   size_t len = std::strlen(s);
@@ -30,37 +23,20 @@ void strip_trailing_blanks(char *s) {
   s[len] = '\0';
 }
 
-// The port sections as `uci show` names them, pending changes included: named ones by name,
-// anonymous ones as "@port[n]", n counting port sections only. Empty when the map is missing or
-// does not parse.
-std::vector<std::string> port_sections() {
-  std::vector<std::string> names;
-  tq::uci::Package map;
-  if (!tq::uci::load_current(kPortMap, map)) return names;
-  size_t index = 0;
-  for (const tq::uci::Section &s : map.sections) {
-    if (s.type != "port") continue;
-    names.push_back(s.anonymous ? "@port[" + std::to_string(index) + "]" : s.name);
-    ++index;
-  }
-  return names;
-}
-
-void read_section_option(tquci_handle *store, const std::string &section, const char *option, char *buf,
-                         size_t size) {
-  char key[160] = {};
-  std::snprintf(key, sizeof key, "%s.%s.%s", kPortMap, section.c_str(), option);
-  port_map_read_option(store, key, buf, size);
+// An option of a port section into buf, cut to size - 1 bytes, then without trailing blanks; a
+// list reads as its values joined by one blank, an absent option as "".
+void read_option(const tq::uci::Section &section, const char *option, char *buf, size_t size) {
+  const tq::uci::Option *o = section.find(option);
+  const std::string value = o == nullptr ? std::string() : o->joined();
+  const size_t n = value.size() < size - 1 ? value.size() : size - 1;
+  std::memcpy(buf, value.data(), n);
+  buf[n] = '\0';
+  strip_trailing_blanks(buf);
 }
 
 // Values from the configuration reach a shell: only what a switch port can be (and interface
 // names only what tq::is_interface_name allows).
-bool is_switch_port(const char *port) {
-  if (port[0] == '\0') return false;
-  for (const char *p = port; *p; ++p)
-    if (*p < '0' || *p > '9') return false;
-  return true;
-}
+bool is_switch_port(const char *port) { return tq::is_name_of(port, ""); }
 
 int output_contains(const char *command, const char *needle) {
   const tq::UniqueMalloc<char> out(getShellCommandReturnDynamic(command));
@@ -68,12 +44,6 @@ int output_contains(const char *command, const char *needle) {
 }
 
 }  // namespace
-
-void port_map_read_option(tquci_handle *handle, const char *key, char *buf, size_t size) noexcept {
-  if (handle == nullptr || key == nullptr || buf == nullptr || size == 0) return;
-  tquci_get(handle, key, buf, size > INT_MAX ? INT_MAX : static_cast<int>(size));
-  strip_trailing_blanks(buf);
-}
 
 int switch_port_link_up(const char *switch_name, const char *port) noexcept {
   if (switch_name == nullptr || port == nullptr || !is_switch_port(port)) return 0;
@@ -99,20 +69,20 @@ extern "C" int platform_get_actual_port_by_role(const char *role, char *type, si
     return -1;
   type[0] = switch_name[0] = port[0] = '\0';
   try {
-    const std::vector<std::string> sections = port_sections();
-    if (sections.empty()) return -1;
-    const UniqueStore store(tquci_init());
-    if (!store) return -1;
-    for (const std::string &section : sections) {
+    // Read once, pending changes included, as `uci show` sees the map.
+    tq::uci::Package map;
+    if (!tq::uci::load_current(kPortMap, map)) return -1;
+    for (const tq::uci::Section &section : map.sections) {
+      if (section.type != "port") continue;
       char mode[32] = {}, wan_type[32] = {}, name[64] = {};
-      read_section_option(store.get(), section, "mode", mode, sizeof mode);
+      read_option(section, "mode", mode, sizeof mode);
       if (std::strcmp(mode, "wan") != 0) continue;
-      read_section_option(store.get(), section, "wan_type", wan_type, sizeof wan_type);
-      read_section_option(store.get(), section, "name", name, sizeof name);
+      read_option(section, "wan_type", wan_type, sizeof wan_type);
+      read_option(section, "name", name, sizeof name);
       if (std::strcmp(wan_type, role) != 0 && std::strcmp(name, role) != 0) continue;
-      read_section_option(store.get(), section, "type", type, type_size);
-      read_section_option(store.get(), section, "port", port, port_size);
-      read_section_option(store.get(), section, "switch", switch_name, switch_size);
+      read_option(section, "type", type, type_size);
+      read_option(section, "port", port, port_size);
+      read_option(section, "switch", switch_name, switch_size);
       return port[0] != '\0' ? 0 : -1;
     }
   } catch (const std::bad_alloc &) {

@@ -3,12 +3,6 @@
 
 #include <cstddef>
 
-#include "support/tquci.h"
-
-// Reads `key` into buf and strips trailing blanks, tabs, line feeds and carriage returns.
-// Does nothing when the handle, key or buffer is missing or the size is 0.
-void port_map_read_option(tquci_handle *handle, const char *key, char *buf, size_t size) noexcept;
-
 // 1 when the switch port shows "link:up"; "switch1" asks switch1, any other name switch0.
 // A port that is not decimal digits runs nothing and answers 0.
 int switch_port_link_up(const char *switch_name, const char *port) noexcept;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include "support/fd_io.h"
+
 void strip_trailing_newline(char *line) noexcept {
   if (line == nullptr) return;
   const size_t len = std::strlen(line);
@@ -19,14 +21,6 @@ namespace tq {
 namespace {
 
 bool is_regular(const struct stat &st) { return S_ISREG(st.st_mode); }
-
-// read(2) that sits out signals; -1 on a real error.
-ssize_t read_some(int fd, char *buf, size_t size) {
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, size);
-    if (n >= 0 || errno != EINTR) return n;
-  }
-}
 
 }  // namespace
 
@@ -82,31 +76,17 @@ bool read_sys_text(const char *path, std::string &out, std::size_t limit) noexce
   if (fstat(fd.get(), &st) != 0 || static_cast<unsigned long long>(st.st_size) > limit) return false;
   try {
     out.reserve(static_cast<size_t>(st.st_size));  // kernel nodes report 0 and grow as read
-    char chunk[8192];
-    for (;;) {
-      const ssize_t n = read_some(fd.get(), chunk, sizeof chunk);
-      if (n == 0) return true;
-      if (n < 0 || out.size() + static_cast<size_t>(n) > limit) break;
-      out.append(chunk, static_cast<size_t>(n));
-    }
   } catch (const std::bad_alloc &) {
+    return false;
   }
-  out.clear();
-  return false;
+  return read_all(fd.get(), out, limit);
 }
 
 long read_sys_prefix(const char *path, char *buf, std::size_t size) noexcept {
   if (buf == nullptr) return -1;
   const UniqueFd fd = open_sys_file(path);
   if (!fd) return -1;
-  size_t got = 0;
-  while (got < size) {
-    const ssize_t n = read_some(fd.get(), buf + got, size - got);
-    if (n < 0) return -1;
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return static_cast<long>(got);
+  return static_cast<long>(read_full(fd.get(), buf, size));
 }
 
 bool next_line(FILE *f, char *buf, std::size_t size) noexcept {

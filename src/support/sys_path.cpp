@@ -5,17 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/name_chars.h"
+
 namespace tq {
 
 bool is_usable_root(const char *root) noexcept {
-  if (root == nullptr || root[0] != '/') return false;
-  for (const char *p = root; *p; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                         c == '/' || c == '.' || c == '_' || c == '-';
-    if (!allowed) return false;
-  }
-  return true;
+  return root != nullptr && root[0] == '/' && is_name_of(root, "/._-");
 }
 
 namespace {

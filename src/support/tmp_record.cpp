@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
+#include "support/fd_io.h"
 #include "support/handles.h"
 
 namespace tq {
@@ -32,13 +32,7 @@ bool write_tmp_record(const char *path, const char *data, size_t len) noexcept {
   // mkostemp creates with O_EXCL: a name someone planted first is never opened.
   UniqueFd out(mkostemp(temp, O_CLOEXEC));
   if (!out) return false;
-  bool ok = fchmod(out.get(), 0644) == 0;
-  for (size_t done = 0; ok && done < len;) {
-    const ssize_t w = ::write(out.get(), data + done, len - done);
-    if (w < 0 && errno == EINTR) continue;
-    ok = w > 0;
-    if (ok) done += static_cast<size_t>(w);
-  }
+  bool ok = fchmod(out.get(), 0644) == 0 && write_all(out.get(), data, len);
   ok = ::close(out.release()) == 0 && ok;
   if (ok && std::rename(temp, path) == 0) return true;
   unlink(temp);

@@ -51,13 +51,7 @@ std::string lookup(tquci_handle &h, std::string_view key) {
   const tq::uci::Section *s = p->find(key.substr(dot1 + 1, dot2 - dot1 - 1));
   if (s == nullptr) return {};
   const tq::uci::Option *o = s->find(key.substr(dot2 + 1));
-  if (o == nullptr) return {};
-  std::string value;
-  for (size_t i = 0; i < o->values.size(); ++i) {
-    if (i > 0) value.push_back(' ');
-    value += o->values[i];
-  }
-  return value;
+  return o == nullptr ? std::string() : o->joined();
 }
 
 }  // namespace

@@ -94,20 +94,6 @@ class DeltaLines {
   size_t pos_ = 0, limit_ = 0, next_ = 0;
 };
 
-bool valid_package(std::string_view name) {
-  if (name.empty()) return false;
-  for (const char c : name)
-    if (!valid_name(std::string_view(&c, 1)) && c != '-') return false;
-  return true;
-}
-
-bool valid_type(std::string_view type) {
-  if (type.empty()) return false;
-  for (const char c : type)
-    if (static_cast<unsigned char>(c) < 33 || static_cast<unsigned char>(c) > 126) return false;
-  return true;
-}
-
 bool valid_text(std::string_view value) {
   for (const char c : value)
     if (static_cast<unsigned char>(c) < 32 && c != '\t' && c != '\n' && c != '\r') return false;
@@ -162,27 +148,13 @@ bool parse_change(std::string_view arg, std::string_view config, Change &out) {
   return true;
 }
 
-Section *find_section(Package &p, const std::string &name) {
-  for (Section &s : p.sections)
-    if (s.name == name) return &s;
-  return nullptr;
-}
-
-Option *find_option(Section &s, const std::string &name) {
-  for (Option &o : s.options)
-    if (o.name == name) return &o;
-  return nullptr;
-}
-
-void erase_option(Section &s, const Option *o) { s.options.erase(s.options.begin() + (o - s.options.data())); }
-
 void erase_section(Package &p, const Section *s) { p.sections.erase(p.sections.begin() + (s - p.sections.data())); }
 
 void set(Package &p, const Change &c, Section *s, Option *o) {
   if (c.has_option && s == nullptr) return;
   if (!c.has_option && !c.value.empty() && !valid_type(c.value)) return;
   if (c.value.empty()) {  // deletes what exists, and nothing else
-    if (c.has_option && o != nullptr) erase_option(*s, o);
+    if (c.has_option && o != nullptr) s->erase(o);
     if (!c.has_option && s != nullptr) erase_section(p, s);
     return;
   }
@@ -202,14 +174,14 @@ void set(Package &p, const Change &c, Section *s, Option *o) {
 }
 
 void apply(Package &p, const Change &c) {
-  Section *s = find_section(p, c.section);
-  Option *o = s != nullptr && c.has_option ? find_option(*s, c.option) : nullptr;
+  Section *s = p.named(c.section);
+  Option *o = s != nullptr && c.has_option ? s->find(c.option) : nullptr;
   const bool complete = s != nullptr && (!c.has_option || o != nullptr);
   switch (c.cmd) {
     case Command::kAdd:
     case Command::kChange:
       set(p, c, s, o);
-      if (c.cmd == Command::kAdd && !c.has_option && (s = find_section(p, c.section)) != nullptr) s->anonymous = true;
+      if (c.cmd == Command::kAdd && !c.has_option && (s = p.named(c.section)) != nullptr) s->anonymous = true;
       break;
     case Command::kRemove:
       if (!complete) break;
@@ -218,7 +190,7 @@ void apply(Package &p, const Change &c) {
         if (std::sscanf(c.value.c_str(), "%d", &index) == 1 && index >= 0 && static_cast<size_t>(index) < o->values.size())
           o->values.erase(o->values.begin() + index);
       } else if (o != nullptr) {
-        erase_option(*s, o);
+        s->erase(o);
       } else {
         erase_section(p, s);
       }

@@ -8,10 +8,10 @@
 #include <new>
 #include <string>
 
+#include "support/fd_io.h"
 #include "support/handles.h"
 #include "support/sys_path.h"
 #include "support/uci_delta.h"
-#include "support/uci_writer.h"
 
 namespace tq::uci {
 

@@ -1,19 +1,38 @@
 #include "support/uci_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "support/handles.h"
+#include "support/name_chars.h"
 #include "support/sys_file.h"
 #include "support/sys_path.h"
 
 namespace tq::uci {
 
-const Option *Section::find(std::string_view option) const noexcept {
-  for (const auto &o : options)
-    if (o.name == option) return &o;
+std::string Option::joined() const {
+  std::string value;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) value.push_back(' ');
+    value += values[i];
+  }
+  return value;
+}
+
+namespace {
+
+// Options and sections alike: the first of that name, as libuci finds it.
+template <class Named>
+const Named *first_named(const std::vector<Named> &items, std::string_view name) noexcept {
+  for (const Named &item : items)
+    if (item.name == name) return &item;
   return nullptr;
 }
+
+}  // namespace
+
+const Option *Section::find(std::string_view option) const noexcept { return first_named(options, option); }
 
 const Section *Package::find(std::string_view ref) const noexcept {
   if (ref.size() > 3 && ref.front() == '@' && ref.back() == ']') {
@@ -33,19 +52,19 @@ const Section *Package::find(std::string_view ref) const noexcept {
     if (at < 0 || at >= count) return nullptr;
     return typed[static_cast<size_t>(at)];
   }
-  for (const auto &s : sections)
-    if (s.name == ref) return &s;
-  return nullptr;
+  return named(ref);
 }
 
-bool valid_name(std::string_view name) noexcept {
-  if (name.empty()) return false;
-  for (char ch : name) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    if (!ok) return false;
-  }
-  return true;
+const Section *Package::named(std::string_view name) const noexcept { return first_named(sections, name); }
+
+bool valid_name(std::string_view name) noexcept { return is_name_of(name, "_"); }
+
+bool valid_package(std::string_view name) noexcept { return is_name_of(name, "_-"); }
+
+bool valid_type(std::string_view type) noexcept {
+  return !type.empty() && std::all_of(type.begin(), type.end(), [](char c) {
+    return static_cast<unsigned char>(c) > ' ' && static_cast<unsigned char>(c) < 127;
+  });
 }
 
 std::string anonymous_name(size_t position, std::string_view type) {

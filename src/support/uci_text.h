@@ -13,6 +13,9 @@ struct Option {
   std::string name;
   bool is_list = false;
   std::vector<std::string> values;  // one value for a plain option
+
+  // The value as the store client reads it: a list's values joined by one blank.
+  std::string joined() const;
 };
 
 struct Section {
@@ -22,6 +25,11 @@ struct Section {
   std::vector<Option> options;  // in file order
 
   const Option *find(std::string_view option) const noexcept;
+  Option *find(std::string_view option) noexcept {
+    return const_cast<Option *>(static_cast<const Section *>(this)->find(option));
+  }
+  // Removes an option found in this section.
+  void erase(const Option *option) { options.erase(options.begin() + (option - options.data())); }
 };
 
 struct Package {
@@ -29,6 +37,11 @@ struct Package {
 
   // A section by name or by "@type[n]" (n counts sections of that type, negative from the end).
   const Section *find(std::string_view ref) const noexcept;
+  // A section by its name alone.
+  const Section *named(std::string_view name) const noexcept;
+  Section *named(std::string_view name) noexcept {
+    return const_cast<Section *>(static_cast<const Package *>(this)->named(name));
+  }
 };
 
 // Parses configuration text; false on any parse error, and `out` is then empty.
@@ -41,7 +54,11 @@ bool load(const char *config, Package &out);
 // its type, "cfg" + 2 (3 past 255 sections) + 4 hex digits.
 std::string anonymous_name(size_t position, std::string_view type);
 
-// A configuration name, section name or option name libuci accepts: letters, digits, '_'.
+// A section name or option name libuci accepts: letters, digits, '_'.
 bool valid_name(std::string_view name) noexcept;
+// A configuration (package) name: letters, digits, '_', '-'.
+bool valid_package(std::string_view name) noexcept;
+// A section type: any printable ASCII but the blank.
+bool valid_type(std::string_view type) noexcept;
 
 }  // namespace tq::uci

@@ -17,23 +17,6 @@ namespace {
 // C-locale isspace, as libuci uses it between words (the keyword itself ends at ' ' or TAB only).
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-bool is_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// A section type: any printable ASCII but the blank.
-bool valid_type(std::string_view type) {
-  if (type.empty()) return false;
-  for (const char c : type)
-    if (static_cast<unsigned char>(c) < 33 || static_cast<unsigned char>(c) > 126) return false;
-  return true;
-}
-
-bool valid_package(std::string_view name) {
-  if (name.empty()) return false;
-  for (const char c : name)
-    if (!is_alnum(c) && c != '_' && c != '-') return false;
-  return true;
-}
-
 struct ParseError {};
 
 class Parser {
@@ -57,9 +40,8 @@ class Parser {
     if (s.options.size() > kFewOptions) {
       return option_indexes_[current_].find(name, [&s](size_t i) -> std::string_view { return s.options[i].name; });
     }
-    for (size_t i = 0; i < s.options.size(); ++i)
-      if (s.options[i].name == name) return i;
-    return NameIndex::kNone;
+    const Option *o = s.find(name);
+    return o == nullptr ? NameIndex::kNone : static_cast<size_t>(o - s.options.data());
   }
 
   auto section_name() const {

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "support/fd_io.h"
+
 namespace tq::uci {
 
 namespace {
@@ -23,16 +25,6 @@ void append_quoted(std::string &out, std::string_view value) {
   out.push_back('\'');
 }
 
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 std::string folder_of(const std::string &path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -41,30 +33,16 @@ std::string folder_of(const std::string &path) {
 
 }  // namespace
 
-bool read_all(int fd, std::string &out) {
-  out.clear();
-  char chunk[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    out.append(chunk, static_cast<size_t>(n));
-  }
-}
-
 void set_option(Section &section, std::string_view name, std::string_view value) {
-  for (auto it = section.options.begin(); it != section.options.end(); ++it) {
-    if (it->name != name) continue;
-    if (value.empty()) {
-      section.options.erase(it);
-    } else {
-      it->is_list = false;
-      it->values.assign(1, std::string(value));
-    }
-    return;
+  Option *o = section.find(name);
+  if (o == nullptr) {
+    if (!value.empty()) section.options.push_back(Option{std::string(name), false, {std::string(value)}});
+  } else if (value.empty()) {
+    section.erase(o);
+  } else {
+    o->is_list = false;
+    o->values.assign(1, std::string(value));
   }
-  if (!value.empty()) section.options.push_back(Option{std::string(name), false, {std::string(value)}});
 }
 
 std::string format(const Package &package) {
@@ -130,7 +108,7 @@ bool LockedConfigFile::replace(std::string_view text) noexcept {
     std::string temp = folder + "/." + base + ".uci-XXXXXX";
     UniqueFd out(mkostemp(temp.data(), O_CLOEXEC));
     if (!out) return false;
-    const bool written = fchmod(out.get(), mode_) == 0 && write_all(out.get(), text) && fsync(out.get()) == 0;
+    const bool written = fchmod(out.get(), mode_) == 0 && write_all(out.get(), text.data(), text.size()) && fsync(out.get()) == 0;
     const bool closed = ::close(out.release()) == 0;
     if (!written || !closed || std::rename(temp.c_str(), real_path_.c_str()) != 0) {
       unlink(temp.c_str());

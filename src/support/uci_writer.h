@@ -12,9 +12,6 @@
 
 namespace tq::uci {
 
-// Reads from `fd` to its end into `out` (replacing what it held); false on a read error.
-bool read_all(int fd, std::string &out);
-
 // Sets a plain option as libuci's uci_set does: an existing option (a list too) is replaced where
 // it stands, a new one goes last, an empty value deletes the option.
 void set_option(Section &section, std::string_view name, std::string_view value);

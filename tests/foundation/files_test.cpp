@@ -111,6 +111,9 @@ TEST_F(FileHelpers, WholeFileOnTheHeap) {
   EXPECT_EQ(read_file_malloc("/proc/self/status"), nullptr);  // pseudo-file: size 0 in its status
   EXPECT_EQ(read_file_malloc(at("missing").c_str()), nullptr);
   EXPECT_EQ(read_file_malloc(nullptr), nullptr);
+  // Size 0 as well, but opening it would wait for a writer that never comes.
+  ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(read_file_malloc(at("fifo").c_str()), nullptr);
 }
 
 TEST_F(FileHelpers, WriteFile) {

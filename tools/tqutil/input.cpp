@@ -1,20 +1,20 @@
 #include "input.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
+
+#include "support/fd_io.h"
+#include "support/handles.h"
 
 namespace tqutil {
 
 bool read_input(const char *path, std::string &text) {
-  const bool use_stdin = std::strcmp(path, "-") == 0;
-  FILE *f = use_stdin ? stdin : std::fopen(path, "rb");
-  if (f == nullptr) return false;
-  char chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-  const bool ok = !std::ferror(f);
-  if (!use_stdin) std::fclose(f);
-  return ok;
+  if (std::strcmp(path, "-") == 0) return tq::read_all(STDIN_FILENO, text);
+  // Any kind of file: a user may hand us a pipe, as with <(command).
+  const tq::UniqueFd fd(open(path, O_RDONLY | O_CLOEXEC));
+  return fd && tq::read_all(fd.get(), text);
 }
 
 }  // namespace tqutil

@@ -4,7 +4,7 @@
 
 namespace tqutil {
 
-// The whole of FILE, or of standard input for "-"; false when it cannot be read.
+// The whole of FILE, or of standard input for "-", replacing what `text` held; false when it cannot be read.
 bool read_input(const char *path, std::string &text);
 
 }  // namespace tqutil

@@ -16,9 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "commands.h"
+#include "exec/child_wait.h"
+#include "support/clock.h"
+#include "support/fd_io.h"
 
 namespace tqutil {
 
@@ -71,9 +73,7 @@ bool forbid_programs() {
 
 int wait_for(pid_t pid) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
+  if (tq::wait_child(pid, &status) < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -97,16 +97,10 @@ Able can_power_cycle() {
 int take_stop_signal() {
   int sig = 0;
   char events[16];
-  for (ssize_t n; (n = read(wake_pipe[0], events, sizeof events)) > 0;)
+  for (ssize_t n; (n = tq::read_some(wake_pipe[0], events, sizeof events)) > 0;)
     for (ssize_t i = 0; i < n; ++i)
       if (events[i] != 0) sig = events[i];
   return sig;
-}
-
-long long now_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 }  // namespace
@@ -143,16 +137,16 @@ int cmd_usb_power_cycle(int argc, char **argv) {
   }
   setpgid(worker, worker);
   const bool countdown = !mode().quiet && isatty(fileno(diag()));
-  const long long until = now_ms() + static_cast<long long>(seconds) * 1000;
+  const int64_t until = tq::monotonic_ms() + static_cast<int64_t>(seconds) * 1000;
   int stop_signal = 0, status = -1;
   for (bool running = true; running && stop_signal == 0;) {
-    const long long left = until - now_ms();
-    if (countdown && left > 0) std::fprintf(diag(), "\rUSB power is off; on again in %lld s ", (left + 999) / 1000);
+    const int64_t left = until - tq::monotonic_ms();
+    if (countdown && left > 0) std::fprintf(diag(), "\rUSB power is off; on again in %lld s ", static_cast<long long>((left + 999) / 1000));
     pollfd p{wake_pipe[0], POLLIN, 0};
     poll(&p, 1, left > 0 ? static_cast<int>((left - 1) % 1000 + 1) : 1000);
     if (const int sig = take_stop_signal()) stop_signal = sig;
     int ws = 0;
-    if (waitpid(worker, &ws, WNOHANG) == worker) {
+    if (tq::wait_child(worker, &ws, WNOHANG) == worker) {
       running = false;
       status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
     } else if (stop_signal != 0) {
