@@ -29,7 +29,8 @@ BusServer::~BusServer() {
   close(stop_[1]);
 }
 
-void BusServer::add(const std::string &object, const std::string &method, tq::bus::Server::Method handler) {
+void BusServer::add(const std::string &object, const std::string &method, tq::bus::Server::Method handler,
+                    bool quick) {
   const std::string name = object + " " + method;
   server_.add(object, method, [this, name, handler](std::string_view args, tq::bus::Reply &reply) {
     const std::string text =
@@ -39,18 +40,19 @@ void BusServer::add(const std::string &object, const std::string &method, tq::bu
       calls_.push_back(name + " " + (text.empty() ? "?" : text));
     }
     return handler(args, reply);
-  });
+  }, {}, quick);
 }
 
 void BusServer::add(const std::string &object, const std::string &method, int status, const char *reply_json,
                     int delay_ms) {
   const std::string reply_text = reply_json ? reply_json : "";
   const bool with_data = reply_json != nullptr;
+  // A method that answers at once is quick: the library's 10 ms reload gets it in time under load.
   add(object, method, [=](std::string_view, tq::bus::Reply &reply) {
     if (delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
     reply.with_data = with_data && tq::bus::read_arguments(reply_text.c_str(), reply.data);
     return status;
-  });
+  }, delay_ms <= 0);
 }
 
 void BusServer::start() {

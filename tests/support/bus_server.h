@@ -33,7 +33,8 @@ class BusServer {
   // `delay_ms`. Register before start().
   void add(const std::string &object, const std::string &method, int status = 0, const char *reply_json = nullptr,
            int delay_ms = 0);
-  void add(const std::string &object, const std::string &method, tq::bus::Server::Method handler);
+  void add(const std::string &object, const std::string &method, tq::bus::Server::Method handler,
+           bool quick = false);
   void start();
 
   // Every invoke that reached a method, as "object method {compact arguments}".

@@ -62,8 +62,11 @@ int serve(int argc, char **argv) {
     return usage_error("bus", "serve needs --root DIR, or --system for the firmware's own socket");
   tq::bus::Server server;
   add_board_service(server);
-  server.add("network", "reload", [](std::string_view, tq::bus::Reply &) { return logged("network reload", 0); });
-  server.add("network", "restart", [](std::string_view, tq::bus::Reply &) { return logged("network restart", 0); });
+  // The firmware's reload waits 10 ms for its answer: these only log, so they answer at once.
+  server.add("network", "reload", [](std::string_view, tq::bus::Reply &) { return logged("network reload", 0); }, {},
+             true);
+  server.add("network", "restart", [](std::string_view, tq::bus::Reply &) { return logged("network restart", 0); },
+             {}, true);
   const std::string path = tq::bus::socket_path().c_str();
   if (!stop_on_signals() || !server.listen(path)) {
     const char *why = errno == EADDRINUSE ? "a bus already answers there" : std::strerror(errno);

@@ -39,8 +39,11 @@ class Server {
   Server(const Server &) = delete;
   Server &operator=(const Server &) = delete;
 
-  // Register before serve(); a second registration of a method replaces it.
-  void add(const std::string &object, const std::string &method, Method handler, Policy policy = {});
+  // Register before serve(); a second registration of a method replaces it. A quick method (one
+  // that only answers from memory) runs on the serving thread and answers at once, without the
+  // two thread hops a worker costs: callers that allow milliseconds get their answer in time.
+  void add(const std::string &object, const std::string &method, Method handler, Policy policy = {},
+           bool quick = false);
 
   // Creates the socket's folder and listens. Refuses (EADDRINUSE) a socket that a server answers
   // on, and (EEXIST) a path that is not a socket; a dead socket is replaced. False with errno set.
@@ -82,8 +85,10 @@ class Server {
   void run(int stop_fd, std::vector<std::unique_ptr<Client>> &clients);
   void worker();
   void deliver(std::vector<std::unique_ptr<Client>> &clients);
+  static void answer(Client &c, Job &job);
 
   std::vector<Object> objects_;
+  std::vector<std::pair<std::string, std::string>> quick_;  // object and method
   std::string socket_path_;
   int listen_fd_ = -1;
   int wake_[2] = {-1, -1};

@@ -1,4 +1,4 @@
-// The bus server's answers: lookup, invoke (run on a worker), ping.
+// The bus server's answers: lookup, invoke (on a worker, or at once for a quick method), ping.
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +9,25 @@
 
 namespace tq::bus {
 
-void Server::add(const std::string &object, const std::string &method, Method handler, Policy policy) {
+namespace {
+
+const char *job_method_name(const Attr &method) { return reinterpret_cast<const char *>(method.data()); }
+
+void run_method(auto &job) {
+  try {
+    job.status = (*job.method)(job.args, job.reply);
+  } catch (...) {
+    job.status = kUnknownError;
+    job.reply = Reply{};
+  }
+}
+
+}  // namespace
+
+void Server::add(const std::string &object, const std::string &method, Method handler, Policy policy,
+                 bool quick) {
+  std::erase(quick_, std::make_pair(object, method));
+  if (quick) quick_.emplace_back(object, method);
   Object *target = nullptr;
   for (auto &o : objects_)
     if (o.path == object) target = &o;
@@ -74,6 +92,12 @@ int Server::invoke(Client &c, uint16_t seq, uint32_t peer, const uint8_t *data, 
   if (args.at == nullptr) return kInvalidArgument;  // the firmware's library refuses a call without data
   Job job{c.id, seq, published_ ? peer : object->id, object->id, handler,
           std::string(reinterpret_cast<const char *>(args.data()), args.len()), 0, {}};
+  if (std::find(quick_.begin(), quick_.end(), std::make_pair(object->path, std::string(job_method_name(method)))) !=
+      quick_.end()) {
+    run_method(job);
+    answer(c, job);
+    return -1;
+  }
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     todo_.push_back(std::move(job));
@@ -121,12 +145,7 @@ void Server::worker() {
     Job job = std::move(todo_.front());
     todo_.pop_front();
     lock.unlock();
-    try {
-      job.status = (*job.method)(job.args, job.reply);
-    } catch (...) {
-      job.status = kUnknownError;
-      job.reply = Reply{};
-    }
+    run_method(job);
     lock.lock();
     done_.push_back(std::move(job));
     const char byte = 0;
@@ -141,23 +160,25 @@ void Server::deliver(std::vector<std::unique_ptr<Client>> &clients) {
     const std::lock_guard<std::mutex> lock(mutex_);
     done.swap(done_);
   }
-  for (Job &job : done) {
-    for (auto &c : clients) {
-      if (c->id != job.client) continue;
-      if (job.status == kOk && job.reply.with_data) {
-        Blob body;
-        body.put_u32(kAttrObjId, job.object);
-        body.put_raw(kAttrData, job.reply.data.payload());
-        // Data larger than a message may be is no answer the caller can have: a failed call.
-        if (body.fits()) c->queue(kDataMsg, job.seq, job.peer, body);
-        else job.status = kUnknownError;
-      }
-      Blob body;
-      body.put_u32(kAttrStatus, static_cast<uint32_t>(job.status));
-      body.put_u32(kAttrObjId, job.object);
-      c->queue(kStatusMsg, job.seq, job.peer, body);
-    }
+  for (Job &job : done)
+    for (auto &c : clients)
+      if (c->id == job.client) answer(*c, job);
+}
+
+// Data first, then the status.
+void Server::answer(Client &c, Job &job) {
+  if (job.status == kOk && job.reply.with_data) {
+    Blob body;
+    body.put_u32(kAttrObjId, job.object);
+    body.put_raw(kAttrData, job.reply.data.payload());
+    // Data larger than a message may be is no answer the caller can have: a failed call.
+    if (body.fits()) c.queue(kDataMsg, job.seq, job.peer, body);
+    else job.status = kUnknownError;
   }
+  Blob body;
+  body.put_u32(kAttrStatus, static_cast<uint32_t>(job.status));
+  body.put_u32(kAttrObjId, job.object);
+  c.queue(kStatusMsg, job.seq, job.peer, body);
 }
 
 }  // namespace tq::bus
