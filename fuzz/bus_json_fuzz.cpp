@@ -11,7 +11,7 @@ extern "C" {
 #include <libubox/blobmsg_json.h>  // has no C++ guard of its own
 }
 
-#include "support/bus_json.h"
+#include "bus/bus_json.h"
 
 namespace {
 

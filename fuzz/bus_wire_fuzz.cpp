@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/bus_json.h"
-#include "support/bus_wire.h"
+#include "bus/bus_json.h"
+#include "bus/bus_wire.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "support/uci_text.h"
+#include "uci/uci_text.h"
 
 namespace uci_fuzz {
 

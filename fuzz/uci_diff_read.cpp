@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "support/uci_text.h"
+#include "uci/uci_text.h"
 #include "uci_compare.h"
 #include "uci_libuci.h"
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "support/uci_text.h"
+#include "uci/uci_text.h"
 
 namespace uci_fuzz {
 

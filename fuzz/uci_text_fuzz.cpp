@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "support/uci_text.h"
-#include "support/uci_writer.h"
+#include "uci/uci_text.h"
+#include "uci/uci_writer.h"
 #include "uci_compare.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "awg/text.h"
-#include "support/name_chars.h"
+#include "sys/name_chars.h"
 
 namespace tq::awg {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "device/decimal.h"
 #include "device/hardware.h"
-#include "support/sys_file.h"
-#include "support/sys_path.h"
+#include "sys/sys_file.h"
+#include "sys/sys_path.h"
 
 namespace {
 

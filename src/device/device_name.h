@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "support/name_chars.h"
+#include "sys/name_chars.h"
 
 namespace tq {
 

@@ -6,11 +6,11 @@
 
 #include "device/hardware.h"
 #include "foundation/files.h"
-#include "support/handles.h"
-#include "support/name_chars.h"
-#include "support/sys_file.h"
-#include "support/sys_path.h"
-#include "support/tmp_record.h"
+#include "sys/handles.h"
+#include "sys/name_chars.h"
+#include "sys/sys_file.h"
+#include "sys/sys_path.h"
+#include "sys/tmp_record.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "device/decimal.h"
 #include "device/device_name.h"
 #include "device/model_table.h"
-#include "support/handles.h"
-#include "support/sys_file.h"
-#include "support/sys_path.h"
+#include "sys/handles.h"
+#include "sys/sys_file.h"
+#include "sys/sys_path.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "support/sys_file.h"
-#include "support/sys_path.h"
-#include "support/tquci.h"
+#include "sys/sys_file.h"
+#include "sys/sys_path.h"
+#include "uci/tquci.h"
 
 int read_board_override(const char *name, char *buf, int size) noexcept {
   if (name == nullptr || buf == nullptr || size < 1) return -1;

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "device/model_table.h"
-#include "support/handles.h"
-#include "support/network_config.h"
+#include "sys/handles.h"
+#include "netconf/network_config.h"
 
 namespace {
 

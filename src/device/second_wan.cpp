@@ -7,8 +7,8 @@
 
 #include "device/hardware.h"
 #include "device/model_table.h"
-#include "support/sys_path.h"
-#include "support/tquci.h"
+#include "sys/sys_path.h"
+#include "uci/tquci.h"
 
 namespace {
 

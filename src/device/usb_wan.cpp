@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "device/hardware.h"
-#include "support/handles.h"
-#include "support/sys_file.h"
-#include "support/sys_path.h"
-#include "support/tquci.h"
+#include "sys/handles.h"
+#include "sys/sys_file.h"
+#include "sys/sys_path.h"
+#include "uci/tquci.h"
 
 namespace {
 

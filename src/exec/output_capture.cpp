@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "support/fd_io.h"
+#include "sys/fd_io.h"
 
 namespace tq::exec {
 

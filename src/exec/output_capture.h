@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "support/handles.h"
+#include "sys/handles.h"
 
 namespace tq::exec {
 

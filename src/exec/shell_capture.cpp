@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "exec/child_wait.h"
-#include "support/handles.h"
+#include "sys/handles.h"
 
 namespace {
 

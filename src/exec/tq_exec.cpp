@@ -21,8 +21,8 @@
 
 #include "exec/child_wait.h"
 #include "exec/output_capture.h"
-#include "support/clock.h"
-#include "support/handles.h"
+#include "sys/clock.h"
+#include "sys/handles.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "foundation/files.h"
-#include "support/fd_io.h"
-#include "support/handles.h"
-#include "support/sys_file.h"
+#include "sys/fd_io.h"
+#include "sys/handles.h"
+#include "sys/sys_file.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "support/handles.h"
-#include "support/sys_file.h"
-#include "support/sys_path.h"
+#include "sys/handles.h"
+#include "sys/sys_file.h"
+#include "sys/sys_path.h"
 
 namespace {
 

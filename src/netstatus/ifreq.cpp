@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "support/handles.h"
+#include "sys/handles.h"
 
 namespace tq {
 

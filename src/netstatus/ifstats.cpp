@@ -15,9 +15,9 @@
 #include <memory>
 
 #include "netstatus/ifreq.h"
-#include "support/handles.h"
-#include "support/sys_file.h"
-#include "support/sys_path.h"
+#include "sys/handles.h"
+#include "sys/sys_file.h"
+#include "sys/sys_path.h"
 
 namespace {
 

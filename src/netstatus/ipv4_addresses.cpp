@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "netstatus/ifreq.h"
-#include "support/handles.h"
-#include "support/sys_file.h"
-#include "support/sys_path.h"
+#include "sys/handles.h"
+#include "sys/sys_file.h"
+#include "sys/sys_path.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <cstdint>
 
-#include "support/clock.h"
-#include "support/handles.h"
-#include "support/tquci.h"
+#include "sys/clock.h"
+#include "sys/handles.h"
+#include "uci/tquci.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "netstatus/echo_endpoints.h"
 #include "services/http.h"
-#include "support/sys_path.h"
-#include "support/tmp_record.h"
+#include "sys/sys_path.h"
+#include "sys/tmp_record.h"
 
 namespace {
 

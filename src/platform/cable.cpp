@@ -5,8 +5,8 @@
 
 #include "device/model_table.h"
 #include "platform/port_map.h"
-#include "support/sys_file.h"
-#include "support/sys_path.h"
+#include "sys/sys_file.h"
+#include "sys/sys_path.h"
 
 namespace {
 

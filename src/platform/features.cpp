@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "device/model_table.h"
-#include "support/tquci.h"
+#include "uci/tquci.h"
 
 namespace {
 

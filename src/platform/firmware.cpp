@@ -9,10 +9,10 @@
 
 #include "device/model_table.h"
 #include "platform/model_match.h"
-#include "support/handles.h"
-#include "support/sys_file.h"
-#include "support/sys_path.h"
-#include "support/tquci.h"
+#include "sys/handles.h"
+#include "sys/sys_file.h"
+#include "sys/sys_path.h"
+#include "uci/tquci.h"
 
 #ifndef TQ_FIRMWARE_SERVER
 #error "TQ_FIRMWARE_SERVER comes from src/platform/firmware.cmake"

@@ -5,7 +5,7 @@
 
 #include "device/model_table.h"
 #include "platform/run_tool.h"
-#include "support/sys_path.h"
+#include "sys/sys_path.h"
 
 namespace {
 

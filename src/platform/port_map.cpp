@@ -9,9 +9,9 @@
 #include <string>
 
 #include "device/device_name.h"
-#include "support/handles.h"
-#include "support/name_chars.h"
-#include "support/uci_delta.h"
+#include "sys/handles.h"
+#include "sys/name_chars.h"
+#include "uci/uci_delta.h"
 
 namespace {
 

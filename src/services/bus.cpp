@@ -1,6 +1,6 @@
 #include <tq-utils.h>
 
-#include "support/bus_client.h"
+#include "bus/bus_client.h"
 
 extern "C" int tq_ubus_call(const char *path, const char *method, int timeout, char **reply) noexcept {
   return tq::bus::invoke(path, method, nullptr, timeout, reply);

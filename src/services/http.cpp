@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "support/handles.h"
+#include "sys/handles.h"
 
 namespace tq {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "support/handles.h"
+#include "sys/handles.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "foundation/strings.h"
-#include "support/handles.h"
+#include "sys/handles.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // What the writer puts out reads back as the same configuration, whatever the values hold.
-#include "support/uci_writer.h"
+#include "uci/uci_writer.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/fixture.h"
-#include "support/uci_text.h"
+#include "uci/uci_text.h"
 
 // fsync and rename, interposed for this test program, so that the order the writer syncs and renames
 // in can be seen: while `recording` is set each call is noted with the paths it concerns.

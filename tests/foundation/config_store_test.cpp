@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "support/fixture.h"
-#include "support/tquci.h"
-#include "support/uci_text.h"
+#include "uci/tquci.h"
+#include "uci/uci_text.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "platform/platform_board.h"
 #include "support/fixture.h"
-#include "support/sys_path.h"
+#include "sys/sys_path.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Pending changes as readers see them: the configuration plus <root>/tmp/.uci/<config>, replayed
 // the way the real `uci show` replays it, and no other delta folder.
-#include "support/uci_delta.h"
+#include "uci/uci_delta.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "support/bus_server.h"
-#include "support/bus_json.h"
-#include "support/bus_wire.h"
+#include "bus/bus_json.h"
+#include "bus/bus_wire.h"
 #include "support/fixture.h"
-#include "support/handles.h"
+#include "sys/handles.h"
 
 namespace {
 

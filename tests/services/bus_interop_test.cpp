@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/bus_json.h"
+#include "bus/bus_json.h"
 #include "support/bus_programs.h"
 #include "support/bus_server.h"
 #include "support/fixture.h"

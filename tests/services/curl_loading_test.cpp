@@ -16,7 +16,7 @@
 
 #include "services/curl_api.h"
 #include "support/fixture.h"
-#include "support/handles.h"
+#include "sys/handles.h"
 #include "support/http_responder.h"
 #include "support/netns_sandbox.h"
 

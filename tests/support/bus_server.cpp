@@ -11,7 +11,7 @@
 #include <string_view>
 #include <stdexcept>
 
-#include "support/bus_json.h"
+#include "bus/bus_json.h"
 
 namespace tqtest {
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/bus_server/bus_server.h"
-#include "support/bus_wire.h"
+#include "bus/server/bus_server.h"
+#include "bus/bus_wire.h"
 #include "support/fixture.h"
 
 // Tests of the host transport's own behaviour skip in a build whose bus calls go through libubus

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/handles.h"
+#include "sys/handles.h"
 
 namespace tqtest {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "support/handles.h"
+#include "sys/handles.h"
 
 namespace tqtest {
 

@@ -1,4 +1,4 @@
-#include "support/sys_file.h"
+#include "sys/sys_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

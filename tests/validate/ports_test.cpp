@@ -17,7 +17,7 @@
 #include <set>
 
 #include "support/fixture.h"
-#include "support/handles.h"
+#include "sys/handles.h"
 #include "support/seccomp_filter.h"
 
 namespace {

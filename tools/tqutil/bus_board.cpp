@@ -11,7 +11,7 @@
 
 #include "commands.h"
 #include "values.h"
-#include "support/bus_wire.h"
+#include "bus/bus_wire.h"
 
 namespace tqutil {
 

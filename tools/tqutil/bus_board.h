@@ -1,7 +1,7 @@
 // The board service on the bus, object `tq`: info, get, cable, port, answered as typed JSON.
 #pragma once
 
-#include "support/bus_server/bus_server.h"
+#include "bus/server/bus_server.h"
 
 namespace tqutil {
 

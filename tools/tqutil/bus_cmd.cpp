@@ -14,10 +14,10 @@
 
 #include "bus_board.h"
 #include "commands.h"
-#include "support/bus_client.h"
-#include "support/bus_json.h"
-#include "support/bus_server/bus_server.h"
-#include "support/sys_path.h"
+#include "bus/bus_client.h"
+#include "bus/bus_json.h"
+#include "bus/server/bus_server.h"
+#include "sys/sys_path.h"
 
 namespace tqutil {
 

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "support/fd_io.h"
-#include "support/handles.h"
+#include "sys/fd_io.h"
+#include "sys/handles.h"
 
 namespace tqutil {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "support/sys_path.h"
+#include "sys/sys_path.h"
 
 namespace tqutil {
 

@@ -19,8 +19,8 @@
 
 #include "commands.h"
 #include "exec/child_wait.h"
-#include "support/clock.h"
-#include "support/fd_io.h"
+#include "sys/clock.h"
+#include "sys/fd_io.h"
 
 namespace tqutil {
 

@@ -1,4 +1,4 @@
-#include "support/uci_writer.h"
+#include "uci/uci_writer.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "support/fd_io.h"
+#include "sys/fd_io.h"
 
 namespace tq::uci {
 

@@ -1,11 +1,11 @@
-#include "support/sys_path.h"
+#include "sys/sys_path.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "support/name_chars.h"
+#include "sys/name_chars.h"
 
 namespace tq {
 

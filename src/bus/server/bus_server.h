@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/bus_blob.h"
+#include "bus/bus_blob.h"
 
 namespace tq::bus {
 

@@ -8,10 +8,10 @@
 #include <new>
 #include <string>
 
-#include "support/fd_io.h"
-#include "support/handles.h"
-#include "support/sys_path.h"
-#include "support/uci_delta.h"
+#include "sys/fd_io.h"
+#include "sys/handles.h"
+#include "sys/sys_path.h"
+#include "uci/uci_delta.h"
 
 namespace tq::uci {
 

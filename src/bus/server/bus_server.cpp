@@ -1,4 +1,4 @@
-#include "support/bus_server/bus_server.h"
+#include "bus/server/bus_server.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "support/bus_server/bus_server_client.h"
+#include "bus/server/bus_server_client.h"
 
 namespace tq::bus {
 

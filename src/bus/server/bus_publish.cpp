@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "support/bus_server/bus_server.h"
-#include "support/bus_server/bus_server_client.h"
+#include "bus/server/bus_server.h"
+#include "bus/server/bus_server_client.h"
 
 namespace tq::bus {
 

@@ -1,5 +1,5 @@
 #ifndef TQ_SYSTEM_TQUCI
-#include "support/tquci.h"
+#include "uci/tquci.h"
 
 #include <sys/stat.h>
 
@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "support/sys_path.h"
-#include "support/uci_delta.h"
+#include "sys/sys_path.h"
+#include "uci/uci_delta.h"
 
 // Each configuration is loaded once per handle, as callers read several keys of one config; pending
 // changes count, as they do for `uci get`.

@@ -1,5 +1,5 @@
 // The reply text: blob-message members printed as the firmware's formatter prints them.
-#include "support/bus_json.h"
+#include "bus/bus_json.h"
 
 #include <cinttypes>
 #include <cstdio>

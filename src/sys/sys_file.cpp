@@ -1,4 +1,4 @@
-#include "support/sys_file.h"
+#include "sys/sys_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "support/fd_io.h"
+#include "sys/fd_io.h"
 
 void strip_trailing_newline(char *line) noexcept {
   if (line == nullptr) return;

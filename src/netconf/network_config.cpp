@@ -1,10 +1,10 @@
 #include <new>
 #include <string>
 
-#include "support/network_config.h"
-#include "support/sys_path.h"
-#include "support/uci_text.h"
-#include "support/uci_writer.h"
+#include "netconf/network_config.h"
+#include "sys/sys_path.h"
+#include "uci/uci_text.h"
+#include "uci/uci_writer.h"
 
 namespace tq::network_config {
 

@@ -2,7 +2,7 @@
 // firmware's bus library when the build found it, else our host transport (bus_wire.h).
 #pragma once
 
-#include "support/sys_path.h"
+#include "sys/sys_path.h"
 
 namespace tq::bus {
 

@@ -11,8 +11,8 @@ extern "C" {
 #include <uci.h>
 }
 
-#include "support/sys_path.h"
-#include "support/uci_delta.h"
+#include "sys/sys_path.h"
+#include "uci/uci_delta.h"
 
 namespace tq::uci {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "support/bus_server/bus_server.h"
-#include "support/bus_wire.h"
-#include "support/handles.h"
+#include "bus/server/bus_server.h"
+#include "bus/bus_wire.h"
+#include "sys/handles.h"
 
 namespace tq::bus {
 

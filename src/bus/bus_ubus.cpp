@@ -10,9 +10,9 @@ extern "C" {
 #include <libubus.h>
 }
 
-#include "support/bus_blob.h"
-#include "support/bus_client.h"
-#include "support/sys_path.h"
+#include "bus/bus_blob.h"
+#include "bus/bus_client.h"
+#include "sys/sys_path.h"
 
 namespace tq::bus {
 

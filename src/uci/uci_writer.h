@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "support/handles.h"
-#include "support/uci_text.h"
+#include "sys/handles.h"
+#include "uci/uci_text.h"
 
 namespace tq::uci {
 

@@ -1,4 +1,4 @@
-#include "support/uci_delta.h"
+#include "uci/uci_delta.h"
 
 #include <algorithm>
 #include <cstdio>

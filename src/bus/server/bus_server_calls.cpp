@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "support/bus_server/bus_server.h"
-#include "support/bus_server/bus_server_client.h"
+#include "bus/server/bus_server.h"
+#include "bus/server/bus_server_client.h"
 
 namespace tq::bus {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
-#include "support/bus_client.h"
-#include "support/bus_json.h"
-#include "support/bus_wire.h"
-#include "support/handles.h"
+#include "bus/bus_client.h"
+#include "bus/bus_json.h"
+#include "bus/bus_wire.h"
+#include "sys/handles.h"
 
 namespace tq::bus {
 

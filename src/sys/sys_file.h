@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "support/handles.h"
+#include "sys/handles.h"
 
 // Overwrites a final line feed with NUL; a carriage return before it stays. NULL is ignored.
 void strip_trailing_newline(char *line) noexcept;

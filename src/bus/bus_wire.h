@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "support/bus_blob.h"
-#include "support/bus_client.h"
-#include "support/handles.h"
+#include "bus/bus_blob.h"
+#include "bus/bus_client.h"
+#include "sys/handles.h"
 
 namespace tq::bus {
 

@@ -1,4 +1,4 @@
-#include "support/tmp_record.h"
+#include "sys/tmp_record.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "support/fd_io.h"
-#include "support/handles.h"
+#include "sys/fd_io.h"
+#include "sys/handles.h"
 
 namespace tq {
 

@@ -1,4 +1,4 @@
-#include "support/bus_blob.h"
+#include "bus/bus_blob.h"
 
 #include <cstring>
 

@@ -1,13 +1,13 @@
-#include "support/uci_text.h"
+#include "uci/uci_text.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-#include "support/handles.h"
-#include "support/name_chars.h"
-#include "support/sys_file.h"
-#include "support/sys_path.h"
+#include "sys/handles.h"
+#include "sys/name_chars.h"
+#include "sys/sys_file.h"
+#include "sys/sys_path.h"
 
 namespace tq::uci {
 

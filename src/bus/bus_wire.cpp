@@ -1,4 +1,4 @@
-#include "support/bus_wire.h"
+#include "bus/bus_wire.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "support/bus_blob.h"
+#include "bus/bus_blob.h"
 
 namespace tq::bus {
 

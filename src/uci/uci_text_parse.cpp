@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "support/name_index.h"
-#include "support/uci_text.h"
+#include "uci/name_index.h"
+#include "uci/uci_text.h"
 
 namespace tq::uci {
 

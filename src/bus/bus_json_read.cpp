@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "support/bus_json.h"
+#include "bus/bus_json.h"
 
 namespace tq::bus {
 
