@@ -88,7 +88,8 @@ void ours_b64_encode(benchmark::State &state) {
 void openssl_b64_encode(benchmark::State &state) {
   const auto data = random_bytes(kB64Size);
   std::vector<unsigned char> out(kB64Size / 3 * 4 + 8);
-  for (auto _ : state) benchmark::DoNotOptimize(EVP_EncodeBlock(out.data(), data.data(), static_cast<int>(data.size())));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(EVP_EncodeBlock(out.data(), data.data(), static_cast<int>(data.size())));
   set_bytes(state, kB64Size);
 }
 
@@ -222,10 +223,10 @@ int main(int argc, char **argv) {
   }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const std::string title = portable_pass ? std::string("Portable SHA-256 (TQ_DIGESTS_PORTABLE=") +
-                                                std::getenv("TQ_DIGESTS_PORTABLE") +
-                                                ") against OpenSSL without SHA instructions"
-                                          : "CPU paths against OpenSSL";
+  const std::string title = portable_pass
+                                ? std::string("Portable SHA-256 (TQ_DIGESTS_PORTABLE=") +
+                                      std::getenv("TQ_DIGESTS_PORTABLE") + ") against OpenSSL without SHA instructions"
+                                : "CPU paths against OpenSSL";
   reporter.print_ratios(title.c_str());
   benchmark::Shutdown();
   if (portable_pass) return 0;

@@ -20,8 +20,8 @@ void fail(const char *what, const std::string &a, const std::string &b) {
 
 // Flag 1 must go with an accepted value after a parse.
 void check_record(const awg_stat &st) {
-  const int32_t flags[] = {st.has_jc, st.has_jmin, st.has_jmax, st.has_s1, st.has_s2, st.has_s3, st.has_s4,
-                           st.has_i1, st.has_i2,   st.has_i3,   st.has_i4, st.has_i5};
+  const int32_t flags[] = {st.has_jc, st.has_jmin, st.has_jmax, st.has_s1, st.has_s2, st.has_s3,
+                           st.has_s4, st.has_i1,   st.has_i2,   st.has_i3, st.has_i4, st.has_i5};
   const char *texts[] = {st.jc, st.jmin, st.jmax, st.s1, st.s2, st.s3, st.s4, st.i1, st.i2, st.i3, st.i4, st.i5};
   for (size_t i = 0; i < 12; ++i)
     if ((flags[i] == 1) != (texts[i][0] != '\0')) fail("flag without value", texts[i], std::to_string(i));
@@ -35,11 +35,12 @@ void check_record(const awg_stat &st) {
 std::string input_text(const uint8_t *data, size_t size) {
   if (size == 0 || data[0] % 2 == 1) return std::string(reinterpret_cast<const char *>(data), size);
   static const char *const fragments[] = {
-      "Jc",  "Jmin", "Jmax", "S1", "S2", "S3", "S4", "H1", "H2", "H3", "H4", "I1", "I2", "I3", "I4", "I5",
-      "jC",  "i1",   " = ",  "=",  "\n", "\r\n", "\r", " ", "\t", "#", "[Peer]", "-", "+", "0", "1", "4",
-      "5",   "56",   "80",   "100", "1132", "1188", "1216", "1279", "1280", "2147483647", "4294967295", "65535",
-      "<",   ">",    "<c>",  "<t>", "<b 0x", "<r ", "<rc ", "<rd ", "ab", "AB", "0x", "4096", "0016", "<C>",
-      "<R 1>", "<b 0xff>", "00000001", "x"};
+      "Jc",   "Jmin", "Jmax", "S1",    "S2",       "S3",       "S4",   "H1",   "H2",         "H3",         "H4",
+      "I1",   "I2",   "I3",   "I4",    "I5",       "jC",       "i1",   " = ",  "=",          "\n",         "\r\n",
+      "\r",   " ",    "\t",   "#",     "[Peer]",   "-",        "+",    "0",    "1",          "4",          "5",
+      "56",   "80",   "100",  "1132",  "1188",     "1216",     "1279", "1280", "2147483647", "4294967295", "65535",
+      "<",    ">",    "<c>",  "<t>",   "<b 0x",    "<r ",      "<rc ", "<rd ", "ab",         "AB",         "0x",
+      "4096", "0016", "<C>",  "<R 1>", "<b 0xff>", "00000001", "x"};
   constexpr size_t n = sizeof fragments / sizeof fragments[0];
   std::string text;
   for (size_t i = 1; i < size; ++i) {

@@ -58,9 +58,9 @@ void check_encode(const std::string &bytes, size_t probe) {
   expect(full.result == static_cast<int>(text_len), "encode: wrong length with the exact size", bytes);
   expect(full.text[text_len] == '\0', "encode: no NUL", bytes);
   const std::string text = full.text.substr(0, text_len);
-  expect(text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") ==
-             std::string::npos,
-         "encode: character outside the alphabet", bytes);
+  expect(
+      text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") == std::string::npos,
+      "encode: character outside the alphabet", bytes);
   expect(text.find('=') == std::string::npos || text.find('=') >= text_len - 2, "encode: padding inside", bytes);
 
   expect(encode_into(bytes, need - 1).result == -1, "encode: one byte short did not fail", bytes);
@@ -68,8 +68,8 @@ void check_encode(const std::string &bytes, size_t probe) {
   const size_t size = probe % (need + 1);
   const Encoded part = encode_into(bytes, size);
   if (size >= need) {
-    expect(part.result == full.result && part.text.compare(0, need, full.text, 0, need) == 0, "encode: size changed the text",
-           bytes);
+    expect(part.result == full.result && part.text.compare(0, need, full.text, 0, need) == 0,
+           "encode: size changed the text", bytes);
   } else {
     expect(part.result == -1, "encode: too small a size did not fail", bytes);
     const size_t kept = std::min(text_len, size / 4 * 4);

@@ -46,9 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (a != b) fail("blob bytes differ", text, a, b);
 
   char *their_text = blobmsg_format_json_with_cb(theirs.head, true, nullptr, nullptr, 0);
-  const std::string our_text = tq::bus::format_members(reinterpret_cast<const uint8_t *>(ours.payload().data()),
-                                                       ours.payload().size(), 0);
-  if (their_text == nullptr || our_text != their_text) fail("reply text differs", text, their_text ? their_text : "", our_text);
+  const std::string our_text =
+      tq::bus::format_members(reinterpret_cast<const uint8_t *>(ours.payload().data()), ours.payload().size(), 0);
+  if (their_text == nullptr || our_text != their_text)
+    fail("reply text differs", text, their_text ? their_text : "", our_text);
   std::free(their_text);
   blob_buf_free(&theirs);
   return 0;

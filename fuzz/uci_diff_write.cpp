@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uci_package *back = again.import(written);
   if (back == nullptr) uci_fuzz::fail("libuci refuses the written text", input, nullptr, &want, written);
   const tq::uci::Package got = uci_fuzz::to_model(back);
-  if (!uci_fuzz::same_package(got, want)) uci_fuzz::fail("written text reads back different", input, &got, &want, written);
+  if (!uci_fuzz::same_package(got, want))
+    uci_fuzz::fail("written text reads back different", input, &got, &want, written);
   return 0;
 }

@@ -85,8 +85,7 @@ void set(Libuci &uci, uci_package *p, size_t index, const char *name, const char
 void fail(const char *what, std::string_view input, const tq::uci::Package *ours, const tq::uci::Package *theirs,
           std::string_view written) {
   std::fprintf(stderr, "%s\n--- input\n%.*s\n", what, static_cast<int>(input.size()), input.data());
-  if (!written.empty())
-    std::fprintf(stderr, "--- written\n%.*s\n", static_cast<int>(written.size()), written.data());
+  if (!written.empty()) std::fprintf(stderr, "--- written\n%.*s\n", static_cast<int>(written.size()), written.data());
   std::fprintf(stderr, "--- ours\n%s--- libuci\n%s", ours ? dump(*ours).c_str() : "(parse error)\n",
                theirs ? dump(*theirs).c_str() : "(parse error)\n");
   std::abort();

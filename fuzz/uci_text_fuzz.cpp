@@ -61,7 +61,8 @@ void check_edit(const Package &before, std::string_view edit, std::string_view i
   for (size_t i = 0; i < before.sections.size(); ++i)
     if (i != at && !same_section(before.sections[i], after.sections[i])) fail("edit changed another section", input);
   const Section &was = before.sections[at], &now = after.sections[at];
-  if (was.type != now.type || was.name != now.name || was.anonymous != now.anonymous) fail("edit renamed the section", input);
+  if (was.type != now.type || was.name != now.name || was.anonymous != now.anonymous)
+    fail("edit renamed the section", input);
   // The other options keep their values and order.
   size_t i = 0, j = 0;
   for (;; ++i, ++j) {

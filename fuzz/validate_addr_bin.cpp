@@ -27,8 +27,7 @@ void check_network(const ip_addr_bin &addr, unsigned prefix) {
     if (n != (bit < prefix ? a : 0)) std::abort();
   }
   ip_addr_bin in_place = addr;
-  if (get_address_s_net(&in_place, prefix, &in_place) != 0 ||
-      std::memcmp(in_place.address, net.address, bits / 8) != 0)
+  if (get_address_s_net(&in_place, prefix, &in_place) != 0 || std::memcmp(in_place.address, net.address, bits / 8) != 0)
     std::abort();
 }
 

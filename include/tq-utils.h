@@ -13,14 +13,14 @@
 #ifndef TQ_UTILS_H
 #define TQ_UTILS_H
 
-#include "tq-utils/foundation.h"
-#include "tq-utils/exec.h"
-#include "tq-utils/device.h"
-#include "tq-utils/platform.h"
-#include "tq-utils/netstatus.h"
-#include "tq-utils/validate.h"
 #include "tq-utils/awg.h"
-#include "tq-utils/services.h"
+#include "tq-utils/device.h"
 #include "tq-utils/digests.h"
+#include "tq-utils/exec.h"
+#include "tq-utils/foundation.h"
+#include "tq-utils/netstatus.h"
+#include "tq-utils/platform.h"
+#include "tq-utils/services.h"
+#include "tq-utils/validate.h"
 
 #endif /* TQ_UTILS_H */

@@ -88,17 +88,16 @@ std::vector<Case> make_cases(Inputs &in) {
          MD5_Final(digest, &ctx);
          sink = digest[0];
        }},
-      {"b64encode-" + size,
-       [=] { sink = static_cast<unsigned char>(tq_b64_encode(data, n, text, text_size)); },
+      {"b64encode-" + size, [=] { sink = static_cast<unsigned char>(tq_b64_encode(data, n, text, text_size)); },
        [=] {
-         sink = static_cast<unsigned char>(EVP_EncodeBlock(reinterpret_cast<unsigned char *>(text), data,
-                                                           static_cast<int>(n)));
+         sink = static_cast<unsigned char>(
+             EVP_EncodeBlock(reinterpret_cast<unsigned char *>(text), data, static_cast<int>(n)));
        }},
       // Both sides from the same C string: libcrypto's decoder needs its length first.
       {"b64decode-" + size, [=] { sink = static_cast<unsigned char>(tq_b64_decode(text, out, out_size)); },
        [=] {
-         sink = static_cast<unsigned char>(EVP_DecodeBlock(out, reinterpret_cast<const unsigned char *>(text),
-                                                           static_cast<int>(std::strlen(text))));
+         sink = static_cast<unsigned char>(
+             EVP_DecodeBlock(out, reinterpret_cast<const unsigned char *>(text), static_cast<int>(std::strlen(text))));
        }},
   };
 }

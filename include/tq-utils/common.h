@@ -30,8 +30,12 @@
 #endif
 
 #ifdef __cplusplus
-#define TQ_BEGIN_DECLS extern "C" { TQ_VISIBLE_BEGIN
-#define TQ_END_DECLS TQ_VISIBLE_END }
+#define TQ_BEGIN_DECLS \
+  extern "C" {         \
+  TQ_VISIBLE_BEGIN
+#define TQ_END_DECLS \
+  TQ_VISIBLE_END     \
+  }
 #else
 #define TQ_BEGIN_DECLS TQ_VISIBLE_BEGIN
 #define TQ_END_DECLS TQ_VISIBLE_END

@@ -14,10 +14,10 @@ TQ_BEGIN_DECLS
 
 /**
  * tq_exec: runs a program without a shell, with a 30-second limit.
- * program is looked up on PATH (or, with PATH unset, in "/sbin:/usr/sbin:/bin:/usr/bin") unless it holds a slash; it receives program as argument 0,
- * then the arguments that follow, ending with NULL. Both output streams are read while it runs.
- * out and err with their lengths may be NULL; a length is the buffer's capacity on entry and
- * the number of bytes stored on return (no NUL is added).
+ * program is looked up on PATH (or, with PATH unset, in "/sbin:/usr/sbin:/bin:/usr/bin") unless it holds a slash; it
+ * receives program as argument 0, then the arguments that follow, ending with NULL. Both output streams are read while
+ * it runs. out and err with their lengths may be NULL; a length is the buffer's capacity on entry and the number of
+ * bytes stored on return (no NUL is added).
  *
  * Returns 0 when the program ran and ended within the limit: *status (which must not be NULL)
  * then holds its exit status (0-255) when it exited normally and is left as it was when a signal
@@ -26,8 +26,8 @@ TQ_BEGIN_DECLS
  * executable regular file, a pipe or child could not be made, or the limit passed (errno ETIME;
  * the program is killed and reaped). The file found on PATH is the one started.
  */
-TQ_SENTINEL int tq_exec(int *status, char *out, size_t *out_len, char *err, size_t *err_len,
-                        const char *program, ...) TQ_NOEXCEPT;
+TQ_SENTINEL int tq_exec(int *status, char *out, size_t *out_len, char *err, size_t *err_len, const char *program,
+                        ...) TQ_NOEXCEPT;
 
 /**
  * getShellCommandReturn: standard output of a shell command line into a buffer.

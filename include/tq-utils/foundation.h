@@ -44,9 +44,9 @@ int read_file_oneline(const char *path, char *buf, int size) TQ_NOEXCEPT;
 /**
  * read_file_line: one line of a file, counted from 1.
  * Like read_file_oneline for line number line. A line longer than size - 1 bytes counts as two
- * or more lines; a one-byte buffer gets "" at once. When the file has fewer lines (or line is 0 or less), buf holds the last line read,
- * its line feed kept, or the caller's contents for an empty file. Returns 0 when the file was
- * opened, else -1 (buf untouched).
+ * or more lines; a one-byte buffer gets "" at once. When the file has fewer lines (or line is 0 or less), buf holds the
+ * last line read, its line feed kept, or the caller's contents for an empty file. Returns 0 when the file was opened,
+ * else -1 (buf untouched).
  */
 int read_file_line(const char *path, char *buf, int size, int line) TQ_NOEXCEPT;
 

@@ -13,7 +13,8 @@ namespace {
 using namespace tq::awg;
 
 // Appends the concatenated parts as one line at `length`, or nothing: the buffer always ends in a whole line.
-int awg_buf_append(char *buf, std::size_t size, std::size_t &length, std::initializer_list<std::string_view> parts) noexcept {
+int awg_buf_append(char *buf, std::size_t size, std::size_t &length,
+                   std::initializer_list<std::string_view> parts) noexcept {
   std::size_t n = 0;
   for (const std::string_view part : parts) n += part.size();
   if (n == 0) return 0;

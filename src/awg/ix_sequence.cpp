@@ -74,10 +74,14 @@ TagScan next_tag(const char *&p, Tag &tag) noexcept {
   } else {
     // The content is trimmed, so the argument already ends at its last non-white character.
     const std::string_view arg = trim(content.substr(name_length));
-    if (lower == "b") ok = read_hex_argument(arg, tag);
-    else if (lower == "r") ok = read_length_argument(arg, tag_r, tag);
-    else if (lower == "rc") ok = read_length_argument(arg, tag_rc, tag);
-    else if (lower == "rd") ok = read_length_argument(arg, tag_rd, tag);
+    if (lower == "b")
+      ok = read_hex_argument(arg, tag);
+    else if (lower == "r")
+      ok = read_length_argument(arg, tag_r, tag);
+    else if (lower == "rc")
+      ok = read_length_argument(arg, tag_rc, tag);
+    else if (lower == "rd")
+      ok = read_length_argument(arg, tag_rd, tag);
   }
   if (!ok) return TagScan::invalid;
   p = close + 1;

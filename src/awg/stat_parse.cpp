@@ -104,8 +104,10 @@ void validate(const Record &r, char *scratch) noexcept {
   // Each sequence needs all lower-numbered ones.
   bool chain = true;
   for (std::size_t k = i1; k <= i5; ++k) {
-    if (!chain) r.drop(k);
-    else if (!r.present(k)) chain = false;
+    if (!chain)
+      r.drop(k);
+    else if (!r.present(k))
+      chain = false;
   }
   // Bounds.
   r.keep_within(jc, 1, 128);

@@ -19,7 +19,10 @@ size_t member_header(size_t namelen) { return padded(2 + namelen + 1); }
 
 }  // namespace
 
-Blob::Blob() { buf_.assign(4, '\0'); end(0); }
+Blob::Blob() {
+  buf_.assign(4, '\0');
+  end(0);
+}
 
 void Blob::append_be(uint64_t value, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) buf_.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
@@ -149,14 +152,21 @@ bool check_member(const Attr &a, bool named) {
   switch (a.id()) {
     case kUnspec:
     case kArray:
-    case kTable: return true;
-    case kString: return n >= 1 && a.value()[n - 1] == 0;
+    case kTable:
+      return true;
+    case kString:
+      return n >= 1 && a.value()[n - 1] == 0;
     case kInt64:
-    case kDouble: return n == 8;
-    case kInt32: return n == 4;
-    case kInt16: return n == 2;
-    case kBool: return n == 1;
-    default: return false;
+    case kDouble:
+      return n == 8;
+    case kInt32:
+      return n == 4;
+    case kInt16:
+      return n == 2;
+    case kBool:
+      return n == 1;
+    default:
+      return false;
   }
 }
 

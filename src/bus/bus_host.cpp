@@ -43,9 +43,12 @@ int await_reply(int fd, int64_t deadline, bool want_text, std::string &text, boo
   for (;;) {
     Message m;
     switch (recv_message(fd, deadline, m)) {
-      case Recv::kTimeout: return kTimeout;
-      case Recv::kClosed: return kConnectionFailed;
-      case Recv::kMessage: break;
+      case Recv::kTimeout:
+        return kTimeout;
+      case Recv::kClosed:
+        return kConnectionFailed;
+      case Recv::kMessage:
+        break;
     }
     if (m.seq != kInvokeSeq) continue;  // a stray answer to nothing we asked
     Attr attrs[kAttrCount];
@@ -85,7 +88,7 @@ int invoke(const char *object, const char *method, const char *args_json, int ti
     const int64_t deadline = timeout_ms > 0 ? now_ms() + timeout_ms : timeout_ms < 0 ? setup : -1;
     if (!send_all(fd.get(), encode(kInvoke, kInvokeSeq, id, body), deadline))
       return deadline >= 0 && now_ms() >= deadline ? kTimeout : kInvalidArgument;  // as on a dead connection
-    if (timeout_ms < 0) return kTimeout;  // sent, but not waited for
+    if (timeout_ms < 0) return kTimeout;                                           // sent, but not waited for
 
     std::string text;
     bool refused = false;

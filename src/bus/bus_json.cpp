@@ -58,16 +58,33 @@ class Writer {
     const uint8_t *v = a.value();
     char num[32];
     switch (a.id()) {
-      case kUnspec: out_ += "null"; return;
-      case kBool: out_ += v[0] != 0 ? "true" : "false"; return;
-      case kInt16: std::snprintf(num, sizeof num, "%" PRId16, static_cast<int16_t>(be(v, 2))); break;
-      case kInt32: std::snprintf(num, sizeof num, "%" PRId32, static_cast<int32_t>(be(v, 4))); break;
-      case kInt64: std::snprintf(num, sizeof num, "%" PRId64, static_cast<int64_t>(be(v, 8))); break;
-      case kDouble: real(be(v, 8)); return;
-      case kString: string(reinterpret_cast<const char *>(v)); return;
+      case kUnspec:
+        out_ += "null";
+        return;
+      case kBool:
+        out_ += v[0] != 0 ? "true" : "false";
+        return;
+      case kInt16:
+        std::snprintf(num, sizeof num, "%" PRId16, static_cast<int16_t>(be(v, 2)));
+        break;
+      case kInt32:
+        std::snprintf(num, sizeof num, "%" PRId32, static_cast<int32_t>(be(v, 4)));
+        break;
+      case kInt64:
+        std::snprintf(num, sizeof num, "%" PRId64, static_cast<int64_t>(be(v, 8)));
+        break;
+      case kDouble:
+        real(be(v, 8));
+        return;
+      case kString:
+        string(reinterpret_cast<const char *>(v));
+        return;
       case kArray:
-      case kTable: list(v, a.value_len(), a.id() == kArray); return;
-      default: return;
+      case kTable:
+        list(v, a.value_len(), a.id() == kArray);
+        return;
+      default:
+        return;
     }
     out_ += num;
   }
@@ -87,12 +104,24 @@ class Writer {
     for (; *s; ++s) {
       const unsigned char c = static_cast<unsigned char>(*s);
       switch (c) {
-        case '"': out_ += "\\\""; break;
-        case '\\': out_ += "\\\\"; break;
-        case '\b': out_ += "\\b"; break;
-        case '\n': out_ += "\\n"; break;
-        case '\t': out_ += "\\t"; break;
-        case '\r': out_ += "\\r"; break;
+        case '"':
+          out_ += "\\\"";
+          break;
+        case '\\':
+          out_ += "\\\\";
+          break;
+        case '\b':
+          out_ += "\\b";
+          break;
+        case '\n':
+          out_ += "\\n";
+          break;
+        case '\t':
+          out_ += "\\t";
+          break;
+        case '\r':
+          out_ += "\\r";
+          break;
         default:
           if (c < 0x20) {
             char esc[8];

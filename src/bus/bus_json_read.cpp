@@ -148,10 +148,12 @@ class Reader {
         if (in_comment_ && kid.kind == Node::kObject) salvage_ = std::make_unique<Node>(std::move(kid));
         return false;
       }
-      const auto [it, added] = is_object ? index.try_emplace(kid.name, out.kids.size())
-                                         : std::make_pair(index.end(), true);
-      if (added) out.kids.push_back(std::move(kid));
-      else out.kids[it->second] = std::move(kid);
+      const auto [it, added] =
+          is_object ? index.try_emplace(kid.name, out.kids.size()) : std::make_pair(index.end(), true);
+      if (added)
+        out.kids.push_back(std::move(kid));
+      else
+        out.kids[it->second] = std::move(kid);
       if (s_[p_] == close) return ++p_, true;
       if (s_[p_] != ',') return false;
       ++p_;
@@ -166,10 +168,14 @@ class Reader {
     for (int k = 0; k < 4; ++k) {
       const char c = s_[p_++];
       out <<= 4;
-      if (c >= '0' && c <= '9') out |= static_cast<uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f') out |= static_cast<uint32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') out |= static_cast<uint32_t>(c - 'A' + 10);
-      else return false;
+      if (c >= '0' && c <= '9')
+        out |= static_cast<uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        out |= static_cast<uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        out |= static_cast<uint32_t>(c - 'A' + 10);
+      else
+        return false;
     }
     return true;
   }
@@ -206,16 +212,31 @@ class Reader {
       if (at_end()) return false;
       const char e = s_[p_++];
       switch (e) {
-        case '"': case '\\': case '/': out.push_back(e); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
+        case '"':
+        case '\\':
+        case '/':
+          out.push_back(e);
+          break;
+        case 'b':
+          out.push_back('\b');
+          break;
+        case 'f':
+          out.push_back('\f');
+          break;
+        case 'n':
+          out.push_back('\n');
+          break;
+        case 'r':
+          out.push_back('\r');
+          break;
+        case 't':
+          out.push_back('\t');
+          break;
         case 'u':
           if (!unicode(out)) return false;
           break;
-        default: return false;
+        default:
+          return false;
       }
     }
   }
@@ -269,14 +290,24 @@ void emit(const Node &n, Blob &out) {
       out.close(at);
       break;
     }
-    case Node::kString: out.add_string(n.name, n.text); break;
-    case Node::kInt:
-      if (n.i >= INT32_MIN && n.i <= INT32_MAX) out.add_int32(n.name, static_cast<int32_t>(n.i));
-      else out.add_int64(n.name, n.i);
+    case Node::kString:
+      out.add_string(n.name, n.text);
       break;
-    case Node::kDouble: out.add_double(n.name, n.d); break;
-    case Node::kBool: out.add_bool(n.name, n.i != 0); break;
-    case Node::kNull: out.add_null(n.name); break;
+    case Node::kInt:
+      if (n.i >= INT32_MIN && n.i <= INT32_MAX)
+        out.add_int32(n.name, static_cast<int32_t>(n.i));
+      else
+        out.add_int64(n.name, n.i);
+      break;
+    case Node::kDouble:
+      out.add_double(n.name, n.d);
+      break;
+    case Node::kBool:
+      out.add_bool(n.name, n.i != 0);
+      break;
+    case Node::kNull:
+      out.add_null(n.name);
+      break;
   }
 }
 

@@ -85,8 +85,10 @@ int invoke(const char *object, const char *method, const char *args_json, int ti
     std::free(sink.text);
     return UBUS_STATUS_PARSE_ERROR;
   }
-  if (status == UBUS_STATUS_OK && sink.text != nullptr) *reply = sink.text;
-  else std::free(sink.text);
+  if (status == UBUS_STATUS_OK && sink.text != nullptr)
+    *reply = sink.text;
+  else
+    std::free(sink.text);
   return status;
 }
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "device/model_table.h"
-#include "sys/handles.h"
 #include "netconf/network_config.h"
+#include "sys/handles.h"
 
 namespace {
 
@@ -52,7 +52,6 @@ extern "C" void set_secondwan_mac(const char *device) noexcept {
   char mac[kMacTextLength + 1] = {};
   // Without a whole base address there is nothing to derive from.
   if (read_tq_mac(mac, sizeof mac) != 0 || std::strlen(mac) < kMacTextLength) return;
-  if (const tq::UniqueMalloc<char> next(macaddr_add(mac, 1)); next)
-    std::snprintf(mac, sizeof mac, "%s", next.get());
+  if (const tq::UniqueMalloc<char> next(macaddr_add(mac, 1)); next) std::snprintf(mac, sizeof mac, "%s", next.get());
   set_mac_by_device(device, mac);
 }

@@ -18,10 +18,22 @@ struct SecondWanPort {
 };
 
 constexpr std::array<SecondWanPort, 16> kSecondWanPorts = {{
-    {"dn38", "eth1"},   {"dn34", "eth1"},   {"dn33", "eth1"},   {"vy53", "eth1"},
-    {"fu25", "eth1"},   {"pk88", "eth1"},   {"vy51", "eth1"},   {"pk90", "lan1"},
-    {"vy55", "lan1"},   {"dn37v2", "eth0"}, {"kj43", "eth1.3"}, {"pk89", "eth0.2"},
-    {"wz71", "lan"},    {"vy57", "eth1.2"}, {"vy56", "eth1.2"}, {"vy52", "eth1.2"},
+    {"dn38", "eth1"},
+    {"dn34", "eth1"},
+    {"dn33", "eth1"},
+    {"vy53", "eth1"},
+    {"fu25", "eth1"},
+    {"pk88", "eth1"},
+    {"vy51", "eth1"},
+    {"pk90", "lan1"},
+    {"vy55", "lan1"},
+    {"dn37v2", "eth0"},
+    {"kj43", "eth1.3"},
+    {"pk89", "eth0.2"},
+    {"wz71", "lan"},
+    {"vy57", "eth1.2"},
+    {"vy56", "eth1.2"},
+    {"vy52", "eth1.2"},
 }};
 
 const char *override_name(const char *model) {

@@ -1,5 +1,4 @@
 #include <stddef.h>
-
 #include <tq-utils.h>
 
 // Messages the firmware's programs show for their numeric error codes; unset slots are NULL.

@@ -1,3 +1,5 @@
+#include "foundation/files.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/files.h"
 #include "sys/fd_io.h"
 #include "sys/handles.h"
 #include "sys/sys_file.h"

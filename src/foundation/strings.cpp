@@ -1,3 +1,5 @@
+#include "foundation/strings.h"
+
 #include <sys/random.h>
 #include <tq-utils.h>
 
@@ -6,8 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-
-#include "foundation/strings.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
+#include "netconf/network_config.h"
+
 #include <new>
 #include <string>
 
-#include "netconf/network_config.h"
 #include "sys/sys_path.h"
 #include "uci/uci_text.h"
 #include "uci/uci_writer.h"

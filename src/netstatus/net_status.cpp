@@ -5,8 +5,8 @@
 #include <tq-utils.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 
 #include "sys/clock.h"
 #include "sys/handles.h"

@@ -22,9 +22,12 @@ struct CableRow {
 
 int probe_link(const CableRow &row, const char *role) {
   switch (row.probe) {
-    case Probe::kPortMap: return tq::port_map_link_up(role);
-    case Probe::kSwitch: return switch_port_link_up(row.device, row.port);
-    case Probe::kInterface: return ethernet_link_detected(row.device);
+    case Probe::kPortMap:
+      return tq::port_map_link_up(role);
+    case Probe::kSwitch:
+      return switch_port_link_up(row.device, row.port);
+    case Probe::kInterface:
+      return ethernet_link_detected(row.device);
   }
   return 0;
 }
@@ -37,9 +40,15 @@ constexpr CableRow eth(std::string_view model, const char *ifname) { return {mod
 // Any other model reads the interface that the hardware tree names as WAN.
 constexpr std::array kWanCable = {
     CableRow{"vy52", Probe::kPortMap, "", ""},
-    sw("pk83", "switch0", "0"),    sw("pk91", "switch0", "0"), sw("dn30", "switch0", "0"),
-    sw("pk86-v2", "switch0", "0"), sw("ty12", "switch0", "0"), sw("fu23", "switch0", "0"),
-    sw("fu24", "switch0", "0"),    sw("zd24", "switch0", "1"), sw("dn32", "switch0", "5"),
+    sw("pk83", "switch0", "0"),
+    sw("pk91", "switch0", "0"),
+    sw("dn30", "switch0", "0"),
+    sw("pk86-v2", "switch0", "0"),
+    sw("ty12", "switch0", "0"),
+    sw("fu23", "switch0", "0"),
+    sw("fu24", "switch0", "0"),
+    sw("zd24", "switch0", "1"),
+    sw("dn32", "switch0", "5"),
     sw("kj43", "switch1", "1"),
 };
 

@@ -42,8 +42,10 @@ void write_address(char *buf, size_t size, const char *format, const char *code)
 void open_edition_code(const char *model, const char *version, char (&code)[32]) {
   code[0] = '\0';
   if (std::strstr(version, "-op") == nullptr) return;
-  if (tq::same_model_nocase("pk90", model)) std::snprintf(code, sizeof code, "pk90-open");
-  else if (tq::same_model_nocase("pk84", model)) std::snprintf(code, sizeof code, "pk84-open");
+  if (tq::same_model_nocase("pk90", model))
+    std::snprintf(code, sizeof code, "pk90-open");
+  else if (tq::same_model_nocase("pk84", model))
+    std::snprintf(code, sizeof code, "pk84-open");
 }
 
 bool partner_is_kestrel() {
@@ -63,9 +65,26 @@ constexpr ReleaseRow r4(std::string_view model) { return {model, Release::kRelea
 
 // Any other model: "%s/firmware/%s/release".
 constexpr std::array kDefaultRelease = {
-    r4("zd21"), r4("wz72"), r4("fu26"), r4("zd23"), r4("zd24"), r4("jq62"), r4("dn36"),
-    r4("dn37"), r4("dn35"), r4("pk86-v2"), r4("ty12"), r4("pk81"), r4("kj41"), r4("fu21"),
-    r4("qr12"), r4("hw31"), r4("fu23"), r4("fu24"), r4("ty11"), r4("kj42"),
+    r4("zd21"),
+    r4("wz72"),
+    r4("fu26"),
+    r4("zd23"),
+    r4("zd24"),
+    r4("jq62"),
+    r4("dn36"),
+    r4("dn37"),
+    r4("dn35"),
+    r4("pk86-v2"),
+    r4("ty12"),
+    r4("pk81"),
+    r4("kj41"),
+    r4("fu21"),
+    r4("qr12"),
+    r4("hw31"),
+    r4("fu23"),
+    r4("fu24"),
+    r4("ty11"),
+    r4("kj42"),
     ReleaseRow{"zd22", Release::kNandRelease4, nullptr},
     ReleaseRow{"pk90", Release::kPk90, nullptr},
     ReleaseRow{"pk84", Release::kPk84, nullptr},
@@ -80,13 +99,17 @@ void write_default_release(char *buf, size_t size, const char *model, const char
   const char *format = "%s/firmware/%s/release";
   if (row != nullptr) {
     switch (row->kind) {
-      case Release::kRelease4: format = "%s/firmware/%s/release4"; break;
+      case Release::kRelease4:
+        format = "%s/firmware/%s/release4";
+        break;
       case Release::kNandRelease4:
         format = device_has_nand() ? "%s/firmware/%s/nand/release4" : "%s/firmware/%s/release4";
         break;
       case Release::kPk90:
-        if (std::strcmp(open_code, "pk90-open") == 0) code = open_code;
-        else if (partner_is_kestrel()) format = "%s/firmware/%s/kestrel/release";
+        if (std::strcmp(open_code, "pk90-open") == 0)
+          code = open_code;
+        else if (partner_is_kestrel())
+          format = "%s/firmware/%s/kestrel/release";
         break;
       case Release::kPk84:
         if (std::strcmp(open_code, "pk84-open") == 0) code = open_code;
@@ -102,8 +125,10 @@ void write_default_release(char *buf, size_t size, const char *model, const char
 void write_default_rc(char *buf, size_t size, const char *model, const char *open_code) {
   const char *code = model != nullptr ? model : "";
   const char *format = "%s/firmware/%s/rc";
-  if (tq::same_model_nocase("zd22", model) && device_has_nand()) format = "%s/firmware/%s/nand/rc";
-  else if (open_code[0] != '\0') code = open_code;  // only pk90 and pk84 have one
+  if (tq::same_model_nocase("zd22", model) && device_has_nand())
+    format = "%s/firmware/%s/nand/rc";
+  else if (open_code[0] != '\0')
+    code = open_code;  // only pk90 and pk84 have one
   write_address(buf, size, format, code);
 }
 
@@ -131,13 +156,17 @@ extern "C" void platform_get_frimware_url(char *url, size_t url_size, char *rc_u
     store.get("upgrade.general.rc_url", configured_rc, sizeof configured_rc);
   }
 
-  if (configured[0] != '\0') copy_configured(url, url_size, configured);
-  else write_default_release(url, url_size, model, open_code);
+  if (configured[0] != '\0')
+    copy_configured(url, url_size, configured);
+  else
+    write_default_release(url, url_size, model, open_code);
 
   if (is_customer_factory_model()) return;  // ORB units have no release-candidate channel
 
-  if (configured_rc[0] != '\0') copy_configured(rc_url, rc_size, configured_rc);
-  else write_default_rc(rc_url, rc_size, model, open_code);
+  if (configured_rc[0] != '\0')
+    copy_configured(rc_url, rc_size, configured_rc);
+  else
+    write_default_rc(rc_url, rc_size, model, open_code);
 }
 
 namespace {
@@ -225,14 +254,28 @@ constexpr FlashRow flash(std::string_view model, unsigned int kib, unsigned int 
 
 // Any other model: 16 MiB.
 constexpr std::array kFlashSize = {
-    flash("zd21", 16384),   flash("dn36", 16384),  flash("fu26", 16384),
-    flash("pk86-v2", 16384), flash("wz72", 16384), flash("pk86", 16384),
-    flash("pk85", 16384),   flash("ty11", 524288), flash("zd24", 131072),
-    flash("dn32", 131072),  flash("dn37", 131072), flash("fu22", 131072),
+    flash("zd21", 16384),
+    flash("dn36", 16384),
+    flash("fu26", 16384),
+    flash("pk86-v2", 16384),
+    flash("wz72", 16384),
+    flash("pk86", 16384),
+    flash("pk85", 16384),
+    flash("ty11", 524288),
+    flash("zd24", 131072),
+    flash("dn32", 131072),
+    flash("dn37", 131072),
+    flash("fu22", 131072),
     FlashRow{"dn37v2", true, 131072, 0},
-    flash("zd22", 16384, 131072), flash("jq62", 16384, 131072), flash("dn35", 16384, 131072),
-    flash("kj41", 32768),   flash("pk81", 32768),  flash("fu21", 524288),
-    flash("qr12", 131072),  flash("qr11", 131072), flash("wz71", 131072),
+    flash("zd22", 16384, 131072),
+    flash("jq62", 16384, 131072),
+    flash("dn35", 16384, 131072),
+    flash("kj41", 32768),
+    flash("pk81", 32768),
+    flash("fu21", 524288),
+    flash("qr12", 131072),
+    flash("qr11", 131072),
+    flash("wz71", 131072),
     flash("kj42", 524288),
 };
 

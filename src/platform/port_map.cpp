@@ -49,7 +49,7 @@ int switch_port_link_up(const char *switch_name, const char *port) noexcept {
   if (switch_name == nullptr || port == nullptr || !is_switch_port(port)) return 0;
   char command[64] = {};
   const char *format = std::strcmp(switch_name, "switch1") == 0 ? "swconfig dev switch1 port %s show"
-                                                                 : "swconfig dev switch0 port %s show";
+                                                                : "swconfig dev switch0 port %s show";
   const int n = std::snprintf(command, sizeof command, format, port);
   if (n < 0 || static_cast<size_t>(n) >= sizeof command) return 0;
   return output_contains(command, "link:up");

@@ -1,7 +1,6 @@
 #include <sys/stat.h>
-#include <unistd.h>
-
 #include <tq-utils.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -117,8 +116,10 @@ extern "C" int platform_downup_usb_power(int /*unused*/, unsigned int pause) noe
     return 0;
   }
   write_gpio_line(row->gpio, row->off);
-  if (row->pause == Pause::kShortReset) sleep_for(0, 400000000L);
-  else pause_seconds(pause);
+  if (row->pause == Pause::kShortReset)
+    sleep_for(0, 400000000L);
+  else
+    pause_seconds(pause);
   write_gpio_line(row->gpio, row->on);
   return 0;
 }
@@ -127,7 +128,7 @@ namespace {
 
 // Switches reset through swconfig, and those whose PHYs 2 to 4 are powered down and up again.
 constexpr std::array<std::string_view, 15> kSwconfigReset = {
-    "zd23", "zd24", "dn36", "dn37", "zd21", "wz72", "fu26", "zd22",
+    "zd23", "zd24", "dn36", "dn37", "zd21",    "wz72", "fu26", "zd22",
     "jq62", "dn35", "dn32", "ty12", "pk86-v2", "fu22", "pk89",
 };
 constexpr std::array<std::string_view, 4> kPhyReset = {"kj41", "fu21", "qr12", "kj42"};
@@ -137,7 +138,12 @@ struct PhyWrite {
 };
 // Basic control register: power down, then auto-negotiation enabled and restarted.
 constexpr std::array<PhyWrite, 6> kPhySequence = {{
-    {"2", "0x840"}, {"3", "0x840"}, {"4", "0x840"}, {"2", "0x1240"}, {"3", "0x1240"}, {"4", "0x1240"},
+    {"2", "0x840"},
+    {"3", "0x840"},
+    {"4", "0x840"},
+    {"2", "0x1240"},
+    {"3", "0x1240"},
+    {"4", "0x1240"},
 }};
 
 }  // namespace

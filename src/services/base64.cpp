@@ -121,8 +121,8 @@ extern "C" int tq_b64_decode(const char *src, unsigned char *out, size_t size) n
       } else if (room - pos - 2 < 6 * pairs) {  // divides only when short (many CPUs lack divide)
         pairs = (room - pos - 2) / 6;
       }
-      const size_t taken = out == nullptr ? decode_pairs<false>(s + i, pairs, nullptr)
-                                          : decode_pairs<true>(s + i, pairs, out + pos);
+      const size_t taken =
+          out == nullptr ? decode_pairs<false>(s + i, pairs, nullptr) : decode_pairs<true>(s + i, pairs, out + pos);
       i += 8 * taken;
       pos += 6 * taken;
       while (n - i >= 4 && pos <= room && room - pos >= 3) {

@@ -165,7 +165,7 @@ void blocks_portable_scalar(uint32_t state[8], const unsigned char *blocks, size
 // The same source built for AVX2 and BMI2 (three-operand vector forms, rotates without copies),
 // for x86-64 CPUs without the SHA extensions.
 __attribute__((target("avx2,bmi,bmi2"))) void blocks_portable_avx2(uint32_t state[8], const unsigned char *blocks,
-                                                                  size_t count) noexcept {
+                                                                   size_t count) noexcept {
   compress<BestSchedule>(state, blocks, count);
 }
 #endif

@@ -9,9 +9,7 @@
 
 namespace tq {
 
-bool is_usable_root(const char *root) noexcept {
-  return root != nullptr && root[0] == '/' && is_name_of(root, "/._-");
-}
+bool is_usable_root(const char *root) noexcept { return root != nullptr && root[0] == '/' && is_name_of(root, "/._-"); }
 
 namespace {
 

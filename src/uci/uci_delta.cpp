@@ -111,13 +111,20 @@ struct Change {
 // The mark before a line; a plain change has none.
 Command command_of(char mark) {
   switch (mark) {
-    case '+': return Command::kAdd;
-    case '-': return Command::kRemove;
-    case '@': return Command::kRename;
-    case '^': return Command::kReorder;
-    case '|': return Command::kListAdd;
-    case '~': return Command::kListDel;
-    default: return Command::kChange;
+    case '+':
+      return Command::kAdd;
+    case '-':
+      return Command::kRemove;
+    case '@':
+      return Command::kRename;
+    case '^':
+      return Command::kReorder;
+    case '|':
+      return Command::kListAdd;
+    case '~':
+      return Command::kListDel;
+    default:
+      return Command::kChange;
   }
 }
 
@@ -187,7 +194,8 @@ void apply(Package &p, const Change &c) {
       if (!complete) break;
       if (o != nullptr && o->is_list && !c.value.empty()) {
         int index = 0;
-        if (std::sscanf(c.value.c_str(), "%d", &index) == 1 && index >= 0 && static_cast<size_t>(index) < o->values.size())
+        if (std::sscanf(c.value.c_str(), "%d", &index) == 1 && index >= 0 &&
+            static_cast<size_t>(index) < o->values.size())
           o->values.erase(o->values.begin() + index);
       } else if (o != nullptr) {
         s->erase(o);

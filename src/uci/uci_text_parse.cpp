@@ -131,7 +131,9 @@ class Parser {
       if (c == '\\' && !backslash()) continue;
       w.push_back(cur());
       ++pos_;
-      take(w, [](char d) { return d != '\0' && !is_space(d) && std::string_view("'\"#;\\").find(d) == std::string_view::npos; });
+      take(w, [](char d) {
+        return d != '\0' && !is_space(d) && std::string_view("'\"#;\\").find(d) == std::string_view::npos;
+      });
     } while (cur() != '\0' && !is_space(cur()));
     if (cur() != '\0' && !at_semicolon) ++pos_;
     // libuci ends the word in place; when nothing was dropped from it, that end lands on the ';'

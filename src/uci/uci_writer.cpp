@@ -19,8 +19,10 @@ namespace {
 void append_quoted(std::string &out, std::string_view value) {
   out.push_back('\'');
   for (const char c : value) {
-    if (c == '\'') out += "'\\''";
-    else out.push_back(c);
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out.push_back(c);
   }
   out.push_back('\'');
 }
@@ -50,8 +52,10 @@ std::string format(const Package &package) {
   for (const Section &s : package.sections) {
     out += "config ";
     // A type may hold what ends or quotes a bare word (libuci's own commit then loses it).
-    if (s.type.find_first_of("'\"#;\\") == std::string::npos) out += s.type;
-    else append_quoted(out, s.type);
+    if (s.type.find_first_of("'\"#;\\") == std::string::npos)
+      out += s.type;
+    else
+      append_quoted(out, s.type);
     if (!s.anonymous) {
       out.push_back(' ');
       append_quoted(out, s.name);
@@ -108,7 +112,8 @@ bool LockedConfigFile::replace(std::string_view text) noexcept {
     std::string temp = folder + "/." + base + ".uci-XXXXXX";
     UniqueFd out(mkostemp(temp.data(), O_CLOEXEC));
     if (!out) return false;
-    const bool written = fchmod(out.get(), mode_) == 0 && write_all(out.get(), text.data(), text.size()) && fsync(out.get()) == 0;
+    const bool written =
+        fchmod(out.get(), mode_) == 0 && write_all(out.get(), text.data(), text.size()) && fsync(out.get()) == 0;
     const bool closed = ::close(out.release()) == 0;
     if (!written || !closed || std::rename(temp.c_str(), real_path_.c_str()) != 0) {
       unlink(temp.c_str());

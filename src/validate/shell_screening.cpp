@@ -48,8 +48,8 @@ class FrameStack {
  private:
   bool grow() {
     const size_t capacity = capacity_ * 2;
-    void *heap = frames_ == inline_ ? std::malloc(capacity * sizeof(Frame))
-                                    : std::realloc(frames_, capacity * sizeof(Frame));
+    void *heap =
+        frames_ == inline_ ? std::malloc(capacity * sizeof(Frame)) : std::realloc(frames_, capacity * sizeof(Frame));
     if (heap == nullptr) return false;
     if (frames_ == inline_) std::memcpy(heap, inline_, sizeof inline_);
     frames_ = static_cast<Frame *>(heap);

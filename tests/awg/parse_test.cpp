@@ -58,9 +58,9 @@ TEST(AwgParse, NumberTextIsKeptAsWritten) {
       {"S1 = -0", "S1=-0"},
       {"S1 = -1\nS2 = 0x10\nS3 = 1 0\nS4 = 65536", ""},
       {"S3 = 65535", ""},
-      {"S3 = 000000001", "S3=0000000"},     // cut to 7 characters, then read as 0
-      {"Jc = 000000001", ""},               // the same cut makes Jc 0
-      {"S1 = 00000012345", "S1=0000001"},   // 12345 passes the first check, the cut text is 1
+      {"S3 = 000000001", "S3=0000000"},    // cut to 7 characters, then read as 0
+      {"Jc = 000000001", ""},              // the same cut makes Jc 0
+      {"S1 = 00000012345", "S1=0000001"},  // 12345 passes the first check, the cut text is 1
       {"S3 = 1216\nS4 = 32", "S3=1216 S4=32"},
   };
   check(std::begin(cases), std::end(cases));
@@ -132,8 +132,7 @@ TEST(AwgParse, SequenceChain) {
       {"I2 = <c>", ""},
       {"I1 = <c>\nI3 = <t>", "I1=<c>"},
       {"I1 = <c>\nI2 = <x>\nI3 = <t>", "I1=<c>"},
-      {"I5 = <r 5>\nI4 = <r 4>\nI3 = <r 3>\nI2 = <r 2>\nI1 = <r 1>",
-       "I1=<r 1> I2=<r 2> I3=<r 3> I4=<r 4> I5=<r 5>"},
+      {"I5 = <r 5>\nI4 = <r 4>\nI3 = <r 3>\nI2 = <r 2>\nI1 = <r 1>", "I1=<r 1> I2=<r 2> I3=<r 3> I4=<r 4> I5=<r 5>"},
       {"I1 = <c>\nI2 = <c>\nI3 = <c>\nI5 = <c>", "I1=<c> I2=<c> I3=<c>"},
   };
   check(std::begin(cases), std::end(cases));

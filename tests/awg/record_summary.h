@@ -24,8 +24,11 @@ inline std::string summary(const awg_stat &st) {
                           {"S1", st.has_s1, st.s1}, {"S2", st.has_s2, st.s2},       {"S3", st.has_s3, st.s3},
                           {"S4", st.has_s4, st.s4}};
   const int32_t hflags[] = {st.has_h1, st.has_h2, st.has_h3, st.has_h4};
-  const Text sequences[] = {{"I1", st.has_i1, st.i1}, {"I2", st.has_i2, st.i2}, {"I3", st.has_i3, st.i3},
-                            {"I4", st.has_i4, st.i4}, {"I5", st.has_i5, st.i5}};
+  const Text sequences[] = {{"I1", st.has_i1, st.i1},
+                            {"I2", st.has_i2, st.i2},
+                            {"I3", st.has_i3, st.i3},
+                            {"I4", st.has_i4, st.i4},
+                            {"I5", st.has_i5, st.i5}};
   std::string out;
   auto add = [&out](const std::string &item) { out += (out.empty() ? "" : " ") + item; };
   auto add_text = [&](const Text &t) {

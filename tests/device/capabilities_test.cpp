@@ -89,7 +89,7 @@ TEST(ModemReset, OverrideNodeOrTwo) {
     const char *override_value, *node;
     int expected;
   } cases[] = {
-      {"1", nullptr, 1}, {"2", "0\n", 2},       {"abc", "1\n", 0}, {nullptr, nullptr, 2},
+      {"1", nullptr, 1},   {"2", "0\n", 2},     {"abc", "1\n", 0}, {nullptr, nullptr, 2},
       {nullptr, "0\n", 0}, {nullptr, "1\n", 1}, {nullptr, "", 0},  {nullptr, "99999999999\n", 2147483647},
   };
   for (const Case &c : cases) {
@@ -178,8 +178,9 @@ class EsimService {
       if (n <= 0) break;
       request_.append(chunk, static_cast<size_t>(n));
     }
-    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                              std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+    const std::string reply =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body_.size()) +
+        "\r\nConnection: close\r\n\r\n" + body_;
     (void)!write(client, reply.data(), reply.size());
     close(client);
   }

@@ -47,7 +47,8 @@ TEST(ReadTqEnv, RefusesNamesBeforeRunningAnything) {
   const tqtest::UseBoard use(board);
   char buf[64];
   const std::string longest(91, 'a');
-  for (const std::string &bad : std::vector<std::string>{"", "a-b", "a.b", "a b", "a;b", "$(id)", "\xc3\xa9", std::string(92, 'a')})
+  for (const std::string &bad :
+       std::vector<std::string>{"", "a-b", "a.b", "a b", "a;b", "$(id)", "\xc3\xa9", std::string(92, 'a')})
     EXPECT_EQ(read_tq_env(bad.c_str(), buf, sizeof buf), -1) << bad;
   EXPECT_EQ(read_tq_env(nullptr, buf, sizeof buf), -1);
   EXPECT_TRUE(board.calls("fw_printenv").empty());

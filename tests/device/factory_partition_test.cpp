@@ -106,9 +106,9 @@ TEST(UniquePassword, ReadAtTheModelsOffset) {
   struct Case {
     const char *model, *password, *skip;
   } cases[] = {
-      {"pk84", "pw64abcdef", "64"},        {"jq61", "pw64abcdef", "64"},     {"hw31", "pw256ghijk", "256"},
-      {"vy54", "pw256ghijk", "256"},       {"fu25", "pw1104lmno", "1104"},   {"pk88", "pw16448pqr", "16448"},
-      {"wz71", "pw16448pqr", "16448"},     {"pk82", "(null)", nullptr},      {nullptr, "(null)", nullptr},
+      {"pk84", "pw64abcdef", "64"},    {"jq61", "pw64abcdef", "64"},   {"hw31", "pw256ghijk", "256"},
+      {"vy54", "pw256ghijk", "256"},   {"fu25", "pw1104lmno", "1104"}, {"pk88", "pw16448pqr", "16448"},
+      {"wz71", "pw16448pqr", "16448"}, {"pk82", "(null)", nullptr},    {nullptr, "(null)", nullptr},
   };
   for (const Case &c : cases) {
     tqtest::Board board;
@@ -187,8 +187,7 @@ TEST(ReduceVersionUpgrade, Pk82WithTheNewPhyRefusesVersionsBelow4Point6) {
   pk82_board(board, "mii_mgr", "03a2", "a411");
   const tqtest::UseBoard use(board);
   reduce_version_upgrade_check("4", "5");
-  EXPECT_EQ(board.calls("mii_mgr"),
-            (std::vector<std::string>{"mii_mgr -g -p 5 -r 2", "mii_mgr -g -p 5 -r 3"}));
+  EXPECT_EQ(board.calls("mii_mgr"), (std::vector<std::string>{"mii_mgr -g -p 5 -r 2", "mii_mgr -g -p 5 -r 3"}));
 }
 
 TEST(ReduceVersionUpgrade, AnyOtherBoardNeverRefuses) {

@@ -1,3 +1,5 @@
+#include "device/hardware.h"
+
 #include <gtest/gtest.h>
 #include <tq-utils.h>
 
@@ -6,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "device/hardware.h"
 #include "support/fixture.h"
 
 namespace {

@@ -19,8 +19,7 @@ TEST(MacAddress, AddChangesOnlyTheLastThreeBytes) {
       {"02:AB:CD:12:34:FF", 1, "02:AB:CD:12:35:00"},   // carry between fields, prefix case kept
       {"02:ab:cd:ff:ff:ff", 1, "02:ab:cd:00:00:00"},   // carry out of the low bytes is dropped
       {"02:AB:CD:12:34:00", -1, "02:AB:CD:12:33:ff"},  // borrow; the low fields come out lower case
-      {"02:ab:cd:00:00:00", -1, "02:ab:cd:ff:ff:ff"},
-      {"02:ab:cd:00:00:10", 0x1000000 + 2, "02:ab:cd:00:00:12"},
+      {"02:ab:cd:00:00:00", -1, "02:ab:cd:ff:ff:ff"},      {"02:ab:cd:00:00:10", 0x1000000 + 2, "02:ab:cd:00:00:12"},
       {"02:ab:cd:12:34:56:extra", 1, "02:ab:cd:12:34:57"},
   };
   for (const Case &c : cases) EXPECT_EQ(take(macaddr_add(c.mac, c.increment)), c.expected) << c.mac;
@@ -74,8 +73,8 @@ TEST(SecondWanMac, DerivedFromTheBaseAddressOnModelsWithOne) {
 TEST(SecondWanMac, OtherModelsAndMissingBaseChangeNothing) {
   struct Case {
     const char *model, *mac;
-  } cases[] = {{"pk84", "02:AB:CD:12:34:56\n"}, {nullptr, "02:AB:CD:12:34:56\n"}, {"pk90", nullptr},
-               {"pk90", "02:AB:CD\n"}};
+  } cases[] = {
+      {"pk84", "02:AB:CD:12:34:56\n"}, {nullptr, "02:AB:CD:12:34:56\n"}, {"pk90", nullptr}, {"pk90", "02:AB:CD\n"}};
   for (const Case &c : cases) {
     tqtest::Board board;
     if (c.model) board.hw("model", std::string(c.model) + "\n");

@@ -1,8 +1,8 @@
 // set_mac_by_device and the writer behind it: only the matching device section changes, the file
 // comes out as libuci's commit writes it, and a failed write keeps the old file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -174,7 +174,8 @@ TEST(SetMacByDevice, WaitsForUcisLockAndRereadsAFileReplacedMeanwhile) {
   ASSERT_EQ(waitpid(writer, &status, 0), writer);
   const std::string result = board.read("/etc/config/network");
   EXPECT_NE(result.find("config device 'added'\n\toption name 'eth7'\n"), std::string::npos) << result;
-  EXPECT_NE(result.find("\toption descr 'it'\\''s'\n\toption macaddr '02:AB:CD:12:34:57'\n"), std::string::npos) << result;
+  EXPECT_NE(result.find("\toption descr 'it'\\''s'\n\toption macaddr '02:AB:CD:12:34:57'\n"), std::string::npos)
+      << result;
 }
 
 TEST(SetMacByDevice, KeepsTheFileModeAndFollowsASymlink) {
@@ -229,7 +230,8 @@ TEST(SetMacByDevice, MissingConfigurationAndNullArguments) {
 // A large configuration, so that the rewrite can be cut at many points.
 std::string large_network() {
   std::string text = kNetwork;
-  for (int i = 0; i < 200; ++i) text += "\nconfig route\n\toption interface 'lan'\n\toption target '10.0." + std::to_string(i) + ".0'\n";
+  for (int i = 0; i < 200; ++i)
+    text += "\nconfig route\n\toption interface 'lan'\n\toption target '10.0." + std::to_string(i) + ".0'\n";
   return text;
 }
 
@@ -244,7 +246,8 @@ TEST(SetMacByDevice, AWriteCutShortKeepsTheOldFile) {
     committed_size = board.read("/etc/config/network").size();
     ASSERT_NE(board.read("/etc/config/network"), text);
   }
-  for (const rlim_t limit : {rlim_t{0}, rlim_t{1}, rlim_t{4096}, rlim_t{committed_size / 2}, rlim_t{committed_size - 1}}) {
+  for (const rlim_t limit :
+       {rlim_t{0}, rlim_t{1}, rlim_t{4096}, rlim_t{committed_size / 2}, rlim_t{committed_size - 1}}) {
     tqtest::Board board;
     board.uci("network", text);
     tqtest::on_board(board, [&] {

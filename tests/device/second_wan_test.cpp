@@ -34,9 +34,9 @@ TEST(SecondWanPort, ModelTable) {
     int result;
     const char *port;
   } cases[] = {
-      {"dn38", 0, "eth1"},   {"vy51", 0, "eth1"}, {"pk90", 0, "lan1"},   {"vy55", 0, "lan1"},
+      {"dn38", 0, "eth1"},   {"vy51", 0, "eth1"},   {"pk90", 0, "lan1"}, {"vy55", 0, "lan1"},
       {"dn37v2", 0, "eth0"}, {"pk89", 0, "eth0.2"}, {"wz71", 0, "lan"},  {"vy52", 0, "eth1.2"},
-      {"kj43", 0, "eth1.3"}, {"pk84", -2, ""},    {"dn37", -2, ""},      {nullptr, -2, ""},
+      {"kj43", 0, "eth1.3"}, {"pk84", -2, ""},      {"dn37", -2, ""},    {nullptr, -2, ""},
   };
   for (const Case &c : cases) {
     tqtest::Board board;

@@ -83,11 +83,8 @@ TEST(UsbWanPort, ConfiguredName) {
     int result;
     const char *port;
   } cases[] = {
-      {"usb0", 0, "usb0"},
-      {"eth1", 0, "eth1"},
-      {"eth0", -1, ""},      // configured but not a supported adapter
-      {"usbwan0", 0, "usbwan0"},
-      {"usbwan01", -1, ""},  // 8 characters never match, not even by their first seven
+      {"usb0", 0, "usb0"},       {"eth1", 0, "eth1"},  {"eth0", -1, ""},  // configured but not a supported adapter
+      {"usbwan0", 0, "usbwan0"}, {"usbwan01", -1, ""},  // 8 characters never match, not even by their first seven
   };
   for (const Case &c : cases) {
     tqtest::Board board;
@@ -104,8 +101,10 @@ TEST(UsbWanPort, OtgPortStoreAndBuffer) {
   for (const char *otg : {static_cast<const char *>(nullptr), "false\n", ""}) {
     tqtest::Board board;
     usb_board(board);
-    if (otg) board.hw("usb-otg", otg);
-    else board.remove("/proc/tq-hw-info/usb-otg");
+    if (otg)
+      board.hw("usb-otg", otg);
+    else
+      board.remove("/proc/tq-hw-info/usb-otg");
     const tqtest::UseBoard use(board);
     EXPECT_EQ(usbwan_port(-1), "") << (otg ? otg : "no node");
   }

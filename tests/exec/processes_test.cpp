@@ -72,9 +72,17 @@ TEST_F(Processes, PidLookupUnderTheSystemRoot) {
     std::string name;
     int pid;
   } const cases[] = {
-      {"kworker", -1},          {"/usr/sbin/daemond", 20}, {"/usr/sbin/d", 20}, {"daemond", -1},
-      {"/usr/sbin/daemond -f", -1}, {"dotted", -1},        {long_arg.substr(0, 49), 50},
-      {long_arg.substr(0, 50), -1}, {"named", -1}, {"zero", -1}, {"huge", -1},
+      {"kworker", -1},
+      {"/usr/sbin/daemond", 20},
+      {"/usr/sbin/d", 20},
+      {"daemond", -1},
+      {"/usr/sbin/daemond -f", -1},
+      {"dotted", -1},
+      {long_arg.substr(0, 49), 50},
+      {long_arg.substr(0, 50), -1},
+      {"named", -1},
+      {"zero", -1},
+      {"huge", -1},
   };
   for (const Case &c : cases) EXPECT_EQ(tq_get_pid(c.name.c_str()), c.pid) << c.name;
 

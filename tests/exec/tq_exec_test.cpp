@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -44,12 +44,16 @@ class ScopedPath {
  public:
   explicit ScopedPath(std::optional<std::string> value) {
     if (const char *old = std::getenv("PATH")) old_ = old;
-    if (value) setenv("PATH", value->c_str(), 1);
-    else unsetenv("PATH");
+    if (value)
+      setenv("PATH", value->c_str(), 1);
+    else
+      unsetenv("PATH");
   }
   ~ScopedPath() {
-    if (old_) setenv("PATH", old_->c_str(), 1);
-    else unsetenv("PATH");
+    if (old_)
+      setenv("PATH", old_->c_str(), 1);
+    else
+      unsetenv("PATH");
   }
 
  private:
@@ -89,10 +93,8 @@ TEST_F(TqExec, ExitStatusIsStoredOnlyForANormalExit) {
     const char *script;
     int status;
   } const cases[] = {
-      {"exit 0", 0},
-      {"exit 3", 3},
-      {"exit 255", 255},
-      {"kill -9 $$", -1},  // ended by a signal: the preset stays
+      {"exit 0", 0},         {"exit 3", 3},
+      {"exit 255", 255},     {"kill -9 $$", -1},  // ended by a signal: the preset stays
       {"kill -TERM $$", -1},
   };
   for (const Case &c : cases) {
@@ -108,9 +110,8 @@ TEST_F(TqExec, BothStreamsAreStoredUpToTheirCapacityWithoutATerminator) {
   std::memset(err, 'X', sizeof err);
   size_t out_len = 4, err_len = sizeof err;
   int status = -1;
-  ASSERT_EQ(tq_exec(&status, out, &out_len, err, &err_len, "sh", "-c", "printf 12345; printf oops >&2; exit 1",
-                    nullptr),
-            0);
+  ASSERT_EQ(
+      tq_exec(&status, out, &out_len, err, &err_len, "sh", "-c", "printf 12345; printf oops >&2; exit 1", nullptr), 0);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(out_len, 4U);
   EXPECT_EQ(std::string(out, sizeof out), "1234XXXX");
@@ -150,12 +151,12 @@ TEST_F(TqExec, SearchPathRules) {
     bool in_exec_dir;  // run from the folder that holds the executable
     int result;
   } const cases[] = {
-      {plain + ":" + exec, false, 0},       // a non-executable first match is passed over
-      {exec + "/", false, 0},               // trailing slash
-      {plain + "::" + dir, true, 0},        // an empty entry is the current directory
-      {dir + ":" + exec, false, 0},         // a directory of that name is passed over
+      {plain + ":" + exec, false, 0},  // a non-executable first match is passed over
+      {exec + "/", false, 0},          // trailing slash
+      {plain + "::" + dir, true, 0},   // an empty entry is the current directory
+      {dir + ":" + exec, false, 0},    // a directory of that name is passed over
       {":" + exec + "/", false, 0},
-      {plain + ":" + dir, true, -1},        // no empty entry: the current directory is not searched
+      {plain + ":" + dir, true, -1},  // no empty entry: the current directory is not searched
       {plain + ":" + dir + ":/nonexistent", false, -1},
   };
   for (const Case &c : cases) {
@@ -252,10 +253,10 @@ TEST_F(TqExec, OutputBeyondThePipeBufferDoesNotStallTheProgram) {
   size_t out_len = sizeof out, err_len = sizeof err;
   int status = -1;
   const auto start = Clock::now();
-  ASSERT_EQ(tq_exec(&status, out, &out_len, err, &err_len, "sh", "-c",
-                    "head -c 1048576 /dev/zero | tr '\\0' o; head -c 1048576 /dev/zero | tr '\\0' e >&2; exit 5",
-                    nullptr),
-            0);
+  ASSERT_EQ(
+      tq_exec(&status, out, &out_len, err, &err_len, "sh", "-c",
+              "head -c 1048576 /dev/zero | tr '\\0' o; head -c 1048576 /dev/zero | tr '\\0' e >&2; exit 5", nullptr),
+      0);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(status, 5);
   EXPECT_EQ(std::string(out, out_len), std::string(16, 'o'));

@@ -71,9 +71,9 @@ TEST_F(ConfigStore, ReadsQuotedUnquotedListAndAnonymousValues) {
 
 TEST_F(ConfigStore, AbsentKeysLeaveAnEmptyString) {
   const tqtest::UseBoard use(board);
-  for (const char *key : {"network.lan.missing", "network.nosection.proto", "nofile.lan.device", "network.lan.empty",
-                          "network.@device[2].name", "network.lan", "network", "", "network.lan.device.extra",
-                          "../etc.lan.device"})
+  for (const char *key :
+       {"network.lan.missing", "network.nosection.proto", "nofile.lan.device", "network.lan.empty",
+        "network.@device[2].name", "network.lan", "network", "", "network.lan.device.extra", "../etc.lan.device"})
     EXPECT_EQ(get(key), "") << key;
 }
 
@@ -91,8 +91,13 @@ TEST(ConfigStoreUnavailable, NoConfigFolderMeansNoHandle) {
 
 TEST(ConfigText, ParseErrorsLoadNothing) {
   const char *bad[] = {
-      "config t 'unterminated\n",  "option a b\n",  "config\n", "config t n\n\toption a b c\n",
-      "config t n\n\tfrob a b\n",  "config t my-name\n", "config t n\n\toption my.opt x\n",
+      "config t 'unterminated\n",
+      "option a b\n",
+      "config\n",
+      "config t n\n\toption a b c\n",
+      "config t n\n\tfrob a b\n",
+      "config t my-name\n",
+      "config t n\n\toption my.opt x\n",
   };
   for (const char *text : bad) {
     tq::uci::Package p;
@@ -131,7 +136,8 @@ TEST(ConfigText, ReadsAsLibuciDoes) {
     std::string text, reading;
   } cases[] = {
       // Statements on one line, separated by ';' outside quotes.
-      {"config board 'board'\n\toption country_code 'US'; option radio 'mt7981'\n", "board board: country_code=US radio=mt7981"},
+      {"config board 'board'\n\toption country_code 'US'; option radio 'mt7981'\n",
+       "board board: country_code=US radio=mt7981"},
       {"config t s\n\toption radio \"a;b\"; option sim 'x'\n", "t s: radio=a;b sim=x"},
       {"config t 's'; option a 'b'\n", "t s: a=b"},
       // libuci ends a bare word on the ';' itself: the rest of that line is lost.
@@ -171,9 +177,10 @@ TEST(ConfigText, ReadsAsLibuciDoes) {
 
 TEST(ConfigText, MergesAndReplacesAsTheStoreDoes) {
   tq::uci::Package p;
-  ASSERT_TRUE(tq::uci::parse("config t a\r\n option x 1\r\n option l 'a'\n list l 'b'\n"
-                             "config t a\n option x 2\n option y \\\nz\n list m 'q'\n option m 'o1'\n",
-                             p));
+  ASSERT_TRUE(
+      tq::uci::parse("config t a\r\n option x 1\r\n option l 'a'\n list l 'b'\n"
+                     "config t a\n option x 2\n option y \\\nz\n list m 'q'\n option m 'o1'\n",
+                     p));
   ASSERT_EQ(p.sections.size(), 1U);
   const tq::uci::Section &s = p.sections[0];
   ASSERT_EQ(s.options.size(), 4U);

@@ -31,7 +31,7 @@ TEST_F(FileHelpers, FirstLineDropsOnlyTheLineFeed) {
     int size;
     const char *expected;
   } cases[] = {
-      {"abc\n", 32, "abc"}, {"abc\r\n", 32, "abc\r"}, {"abc  \n", 32, "abc  "},
+      {"abc\n", 32, "abc"},   {"abc\r\n", 32, "abc\r"},  {"abc  \n", 32, "abc  "},
       {"abcdef\n", 4, "abc"}, {"one\ntwo\n", 32, "one"}, {"no newline", 32, "no newline"},
   };
   for (const auto &c : cases) {

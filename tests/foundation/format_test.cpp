@@ -69,10 +69,10 @@ TEST(FormatBytes, UnitBoundaries) {
     uint64_t bytes;
     const char *text;
   };
-  for (const Case &c : {Case{0, "0 B"}, Case{1023, "1023 B"}, Case{1024, "1.00 KB"}, Case{1536, "1.50 KB"},
-                        Case{1048575, "1024.00 KB"}, Case{1048576, "1.00 MB"}, Case{1073741823, "1024.00 MB"},
-                        Case{1073741824, "1.00 GB"}, Case{1099511627775ULL, "1024.00 GB"},
-                        Case{1099511627776ULL, "1.00 TB"}, Case{UINT64_MAX, "16777216.00 TB"}}) {
+  for (const Case &c :
+       {Case{0, "0 B"}, Case{1023, "1023 B"}, Case{1024, "1.00 KB"}, Case{1536, "1.50 KB"}, Case{1048575, "1024.00 KB"},
+        Case{1048576, "1.00 MB"}, Case{1073741823, "1024.00 MB"}, Case{1073741824, "1.00 GB"},
+        Case{1099511627775ULL, "1024.00 GB"}, Case{1099511627776ULL, "1.00 TB"}, Case{UINT64_MAX, "16777216.00 TB"}}) {
     char buf[32];
     EXPECT_EQ(format_bytes(c.bytes, buf, sizeof buf), 0);
     EXPECT_STREQ(buf, c.text) << c.bytes;

@@ -1,3 +1,5 @@
+#include "sys/sys_path.h"
+
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -10,7 +12,6 @@
 
 #include "platform/platform_board.h"
 #include "support/fixture.h"
-#include "sys/sys_path.h"
 
 namespace {
 
@@ -38,8 +39,10 @@ TEST(SystemRoot, MapsFixedPathsOnlyUnderAUsableRoot) {
       {"/tmp/b\xc3\xb6rd", "", false},
   };
   for (const auto &c : cases) {
-    if (c.root == nullptr) unsetenv("TQ_UTILS_ROOT");
-    else setenv("TQ_UTILS_ROOT", c.root, 1);
+    if (c.root == nullptr)
+      unsetenv("TQ_UTILS_ROOT");
+    else
+      setenv("TQ_UTILS_ROOT", c.root, 1);
     const tq::SysPath p("/proc/tq-hw-info/model");
     EXPECT_STREQ(p.c_str(), c.expected) << (c.root ? c.root : "(unset)");
     EXPECT_EQ(p.ok(), c.expected[0] != '\0') << (c.root ? c.root : "(unset)");
@@ -104,8 +107,8 @@ TEST(SystemRoot, AnUnusableRootReadsAndRunsNothing) {
   ASSERT_EQ(symlink(board.root().c_str(), (folder + "/board$x").c_str()), 0);
   const std::string own_command = tqtest::read_file_at("/proc/self/cmdline").c_str();
 
-  const std::vector<std::string> refused = {
-      "restart -1", "env -1", "sn -1 ", "version -1 ", "wan cable 0", "simo 0", "uptime none", "own pid none"};
+  const std::vector<std::string> refused = {"restart -1",  "env -1", "sn -1 ",      "version -1 ",
+                                            "wan cable 0", "simo 0", "uptime none", "own pid none"};
   struct Case {
     std::string root;
     std::vector<std::string> outcomes;

@@ -88,17 +88,17 @@ const Case kCases[] = {
          "~map.lan1.port='1'\n"},
     {"a section type changed, in place", "map.settings='globals'\n" + on(kUsb, "='port2'\n")},
     {"lines that do not apply or do not parse are skipped, the others still apply",
-     "other.lan1.mode='wan'\n"               // another configuration
-     "map.lan1.mode='wan' extra\n"           // text after the value
-     "map.lan1.a.b='x'\n"                    // four parts
-     "map.@port[0].mode='wan'\n"             // no extended names in deltas
-     "map.lan1.bad-name='x'\n"               // a name libuci refuses
-     "map.nosuch.mode='wan'\n"               // an option of a missing section
-     "map.lan1.mode='lan'\r\n"               // a carriage return before the line end
+     "other.lan1.mode='wan'\n"      // another configuration
+     "map.lan1.mode='wan' extra\n"  // text after the value
+     "map.lan1.a.b='x'\n"           // four parts
+     "map.@port[0].mode='wan'\n"    // no extended names in deltas
+     "map.lan1.bad-name='x'\n"      // a name libuci refuses
+     "map.nosuch.mode='wan'\n"      // an option of a missing section
+     "map.lan1.mode='lan'\r\n"      // a carriage return before the line end
      "map.lan1.name='a;b' ; map.lan1.port='7'\n"
      "map.lan1.mode='gsw'  # a comment\n"
      "map.lan1.type=bare#comment\n"
-     "map.lan1.ctl='a\x01b'\n"               // a control character
+     "map.lan1.ctl='a\x01b'\n"  // a control character
      "map.lan1.note=\"double \\\"quoted\\\" \\\n"
      "joined\"\n"
      "map.lan1.port='unterminated\n"},

@@ -16,13 +16,14 @@ constexpr const char *kUntouched = "untouched";
 
 std::string route(const char *ifname, const char *destination, const char *gateway, const char *flags,
                   const char *metric, const char *mask) {
-  return std::string(ifname) + "\t" + tqtest::kernel_hex(destination) + "\t" + tqtest::kernel_hex(gateway) + "\t" + flags +
-         "\t0\t0\t" + metric + "\t" + tqtest::kernel_hex(mask) + "\t0\t0\t0\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\n";
+  return std::string(ifname) + "\t" + tqtest::kernel_hex(destination) + "\t" + tqtest::kernel_hex(gateway) + "\t" +
+         flags + "\t0\t0\t" + metric + "\t" + tqtest::kernel_hex(mask) + "\t0\t0\t0\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\n";
 }
 
 // Records as the kernel writes them (tabs and padding included).
 std::string kernel_routes() {
-  return "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\n" +
+  return "Iface\tDestination\tGateway "
+         "\tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\n" +
          route("eth1", "0.0.0.0", "192.168.1.1", "0003", "0", "0.0.0.0") +
          route("eth1", "192.168.1.0", "0.0.0.0", "0001", "0", "255.255.255.0") +
          route("eth0", "10.0.16.0", "10.0.1.254", "0003", "0", "255.255.255.0") +
@@ -35,11 +36,9 @@ TEST(Gateway, FirstRouteOfTheInterfaceThatHasAGateway) {
   board.write("/proc/net/route", kernel_routes());
   const tqtest::UseBoard use(board);
   const std::vector<std::pair<const char *, const char *>> cases = {
-      {"eth1", "192.168.1.1"},
-      {"eth0", "10.0.1.254"},   // listed before the default route
-      {"br-lan", nullptr},      // routes without a gateway only
-      {"eth", nullptr},
-      {"Iface", nullptr},
+      {"eth1", "192.168.1.1"}, {"eth0", "10.0.1.254"},  // listed before the default route
+      {"br-lan", nullptr},                              // routes without a gateway only
+      {"eth", nullptr},        {"Iface", nullptr},
   };
   for (const auto &[ifname, gateway] : cases) {
     char buf[16];
@@ -95,13 +94,13 @@ TEST(Ipv6Gateway, NextHopOfTheInterfaceDefaultRoute) {
   const std::string zero(32, '0');
   const std::string tail = " 00000400 00000001 00000000 00000003 ";
   const tqtest::Board board;
-  board.write("/proc/net/ipv6_route",
-              "20010db8000000000000000000000000 40 " + zero + " 00 " + zero + tail + "    eth0\n" +
-              zero + " 00 " + zero + " 00 fe800000000000000000000000000001" + tail + "    eth1\n" +
-              zero + " 00 " + zero + " 00 fe80000000000000021122fffe334455" + tail + "    eth0\n" +
-              zero + " 01 " + zero + " 00 fe800000000000000000000000000009" + tail + "    tun0\n" +
-              zero + " 00 " + zero + " 00 fe80000000000000000000000000000a" + tail + "    tun0\n" +
-              zero + " 00 " + zero + " 00 " + zero + tail + "   wwan0\n");
+  board.write("/proc/net/ipv6_route", "20010db8000000000000000000000000 40 " + zero + " 00 " + zero + tail +
+                                          "    eth0\n" + zero + " 00 " + zero + " 00 fe800000000000000000000000000001" +
+                                          tail + "    eth1\n" + zero + " 00 " + zero +
+                                          " 00 fe80000000000000021122fffe334455" + tail + "    eth0\n" + zero + " 01 " +
+                                          zero + " 00 fe800000000000000000000000000009" + tail + "    tun0\n" + zero +
+                                          " 00 " + zero + " 00 fe80000000000000000000000000000a" + tail + "    tun0\n" +
+                                          zero + " 00 " + zero + " 00 " + zero + tail + "   wwan0\n");
   const tqtest::UseBoard use(board);
   const std::vector<std::pair<const char *, const char *>> cases = {
       {"eth0", "fe80::211:22ff:fe33:4455"},
@@ -128,10 +127,8 @@ TEST(Ipv4Address, AskedOfTheKernelAndWrittenOnlyWhenItFits) {
       const char *expected;
     };
     const std::vector<Case> cases = {
-        {"lo", 16, "127.0.0.1"},
-        {"lo", 10, "127.0.0.1"},
-        {"lo", 9, ""},       // does not fit
-        {"tqbare0", 16, ""},  // no IPv4 address
+        {"lo", 16, "127.0.0.1"}, {"lo", 10, "127.0.0.1"}, {"lo", 9, ""},  // does not fit
+        {"tqbare0", 16, ""},                                              // no IPv4 address
         {"nosuch0", 16, ""},
     };
     for (const Case &c : cases) {

@@ -47,8 +47,8 @@ TEST(DnsServers, FirstTwoRecordsOfTheInterfaceSection) {
   const std::vector<Case> cases = {
       {"wan", 0, "192.0.2.53", "192.0.2.54"},  // the third is never returned
       {"wan6", 0, "2001:db8::53", "2001:db8::54"},
-      {"wwan", 0, "198.51.100.53", keep},  // the next header uses up the second record
-      {"lan2", 0, keep, "203.0.113.53"},   // a search record first
+      {"wwan", 0, "198.51.100.53", keep},   // the next header uses up the second record
+      {"lan2", 0, keep, "203.0.113.53"},    // a search record first
       {"guest", 0, "198.51.100.99", keep},  // a later section of the same name
       {"wa", -1, keep, keep},
       {"lan", -1, keep, keep},

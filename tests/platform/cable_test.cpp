@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <tq-utils.h>
-
 #include <unistd.h>
 
 #include <string>
@@ -92,9 +91,11 @@ TEST(PortMapCable, Vy52FollowsTheMap) {
   const std::vector<Case> cases = {
       {kGswMap, platform_check_wan_cable, {"swconfig dev switch1 port 4 show"}},
       {kGswMap, platform_check_secondwan_cable, {"ethtool eth3"}},
-      {gsw_wan + "\toption switch 'switch0'\n\toption port '3'\n", platform_check_wan_cable,
+      {gsw_wan + "\toption switch 'switch0'\n\toption port '3'\n",
+       platform_check_wan_cable,
        {"swconfig dev switch0 port 3 show"}},
-      {gsw_wan + "\toption switch 'switch7'\n\toption port '3'\n", platform_check_wan_cable,
+      {gsw_wan + "\toption switch 'switch7'\n\toption port '3'\n",
+       platform_check_wan_cable,
        {"swconfig dev switch0 port 3 show"}},
       {gsw_wan + "\toption switch 'switch1'\n", platform_check_wan_cable, {}},  // no port
       {"", platform_check_wan_cable, {}},
@@ -114,15 +115,19 @@ TEST(PortMapCable, Vy52FollowsTheMap) {
 
 TEST(PortMapCable, ValuesThatAreNotPortsOrInterfacesRunNothing) {
   const std::vector<std::string> gsw_ports = {"1; touch PWNED", "1 2", "$(touch PWNED)", "-1", "", "1\ttouch"};
-  const std::vector<std::string> ifnames = {"eth1;touch PWNED", "eth1 -s", "a|b", "eth0`x`", "averyveryverylong0",
-                                            "\xc3\xa9th0"};
+  const std::vector<std::string> ifnames = {"eth1;touch PWNED",   "eth1 -s",    "a|b", "eth0`x`",
+                                            "averyveryverylong0", "\xc3\xa9th0"};
   std::vector<std::string> maps;
   for (const auto &p : gsw_ports)
-    maps.push_back("config port\n\toption mode 'wan'\n\toption wan_type 'wan'\n\toption type 'gsw'\n"
-                   "\toption switch 'switch0'\n\toption port '" + p + "'\n");
+    maps.push_back(
+        "config port\n\toption mode 'wan'\n\toption wan_type 'wan'\n\toption type 'gsw'\n"
+        "\toption switch 'switch0'\n\toption port '" +
+        p + "'\n");
   for (const auto &n : ifnames)
-    maps.push_back("config port\n\toption mode 'wan'\n\toption wan_type 'wan'\n\toption type 'eth'\n"
-                   "\toption port '" + n + "'\n");
+    maps.push_back(
+        "config port\n\toption mode 'wan'\n\toption wan_type 'wan'\n\toption type 'eth'\n"
+        "\toption port '" +
+        n + "'\n");
   for (const std::string &map : maps) {
     SCOPED_TRACE(map);
     tqtest::Board board;
@@ -156,21 +161,29 @@ TEST(EthtoolCables, InterfaceNamesFromEverySourceAreCheckedFirst) {
     int (*check)();
   };
   const Source sources[] = {
-      {"wan node", [](const tqtest::Board &b, const std::string &n) {
+      {"wan node",
+       [](const tqtest::Board &b, const std::string &n) {
          tqtest::set_model(b, "pk84");  // outside the cable table: the node names the port
          b.hw("wan", n + "\n");
-       }, platform_check_wan_cable},
-      {"port map", [](const tqtest::Board &b, const std::string &n) {
+       },
+       platform_check_wan_cable},
+      {"port map",
+       [](const tqtest::Board &b, const std::string &n) {
          tqtest::set_model(b, "vy52");
-         b.uci("eth_ports_config_map", "config port\n\toption mode 'wan'\n\toption wan_type 'wan'\n"
-                                       "\toption type 'eth'\n\toption port '" + n + "'\n");
-       }, platform_check_wan_cable},
-      {"USB WAN", [](const tqtest::Board &b, const std::string &n) {
+         b.uci("eth_ports_config_map",
+               "config port\n\toption mode 'wan'\n\toption wan_type 'wan'\n"
+               "\toption type 'eth'\n\toption port '" +
+                   n + "'\n");
+       },
+       platform_check_wan_cable},
+      {"USB WAN",
+       [](const tqtest::Board &b, const std::string &n) {
          tqtest::set_model(b, "pk84");
          b.hw("usb-otg", "true\n");
          b.write("/sys/class/net/" + n + "/device/uevent",
                  "DEVTYPE=usb_interface\nDRIVER=r8152\nPRODUCT=bda/8152/3000\n");
-       }, platform_check_usbwan_cable},
+       },
+       platform_check_usbwan_cable},
   };
   const struct {
     std::string name;

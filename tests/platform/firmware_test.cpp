@@ -15,7 +15,9 @@ using tqtest::Models;
 const std::string kServer = TQ_FIRMWARE_SERVER;
 const char kUntouched[] = "untouched";
 
-std::string address(const std::string &code, const std::string &path) { return kServer + "/firmware/" + code + "/" + path; }
+std::string address(const std::string &code, const std::string &path) {
+  return kServer + "/firmware/" + code + "/" + path;
+}
 
 // What the board holds besides its model code.
 struct Unit {
@@ -26,12 +28,30 @@ struct Unit {
   std::string firmware_type;
   std::string upgrade;  // the upgrade configuration
 
-  Unit &with_nand() { nand = true; return *this; }
-  Unit &orb_unit() { orb = true; return *this; }
-  Unit &with_version(std::string v) { version = std::move(v); return *this; }
-  Unit &with_partner(std::string p) { partner = std::move(p); return *this; }
-  Unit &with_type(std::string t) { firmware_type = std::move(t); return *this; }
-  Unit &with_upgrade(std::string u) { upgrade = std::move(u); return *this; }
+  Unit &with_nand() {
+    nand = true;
+    return *this;
+  }
+  Unit &orb_unit() {
+    orb = true;
+    return *this;
+  }
+  Unit &with_version(std::string v) {
+    version = std::move(v);
+    return *this;
+  }
+  Unit &with_partner(std::string p) {
+    partner = std::move(p);
+    return *this;
+  }
+  Unit &with_type(std::string t) {
+    firmware_type = std::move(t);
+    return *this;
+  }
+  Unit &with_upgrade(std::string u) {
+    upgrade = std::move(u);
+    return *this;
+  }
 };
 
 void prepare(const tqtest::Board &board, const std::string &model, const Unit &s) {
@@ -97,10 +117,12 @@ TEST(FirmwareUrl, OrbUnitsHaveTheirEditionAndNoReleaseCandidate) {
 
 TEST(FirmwareUrl, ConfiguredAddressesWin) {
   const std::string mine = "http://10.0.0.1/fw/release";
-  expect_urls("zd21", Unit().with_upgrade("config general 'general'\n\toption url '" + mine + "'\n"), mine, address("zd21", "rc"));
+  expect_urls("zd21", Unit().with_upgrade("config general 'general'\n\toption url '" + mine + "'\n"), mine,
+              address("zd21", "rc"));
   expect_urls("dn38", Unit().orb_unit().with_upgrade("config general 'general'\n\toption rc_url 'http://x/rc'\n"),
               address("dn38", "orb-k1/release"), kUntouched);
-  expect_urls("pk84", Unit().with_upgrade("config general 'general'\n\toption url 'a'\n\toption rc_url 'b'\n"), "a", "b");
+  expect_urls("pk84", Unit().with_upgrade("config general 'general'\n\toption url 'a'\n\toption rc_url 'b'\n"), "a",
+              "b");
 }
 
 TEST(FirmwareUrl, CutToTheBufferAndNothingWithoutStore) {
@@ -167,7 +189,8 @@ TEST(FirmwareMaxSize, PartitionTable) {
       {"kj43", rootfs_first, 0x400000},
       {"vy53", rootfs_first, 0x400000},
       {"KJ43", rootfs_first, 0xe00000},
-      {"pk83", std::string(kMtdHead) + "mtd0: 00040000 00010000 \"0:SBL1\"\nmtd9: 07000000 00020000 \"ubi\"\n", 0x7000000},
+      {"pk83", std::string(kMtdHead) + "mtd0: 00040000 00010000 \"0:SBL1\"\nmtd9: 07000000 00020000 \"ubi\"\n",
+       0x7000000},
       {"pk83", hlos + "mtd5: 01000000 00020000 \"rootfs\"\n", 48 << 20},
       {"pk83", hlos, 32 << 20},
       {"pk83", hlos + "garbage\n", 32 << 20},

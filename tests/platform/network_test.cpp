@@ -44,17 +44,19 @@ void expect_way(int (*op)(), Way way, const std::string &model) {
       break;
     case Way::kScriptReload:
     case Way::kScriptRestart:
-      EXPECT_EQ(board.calls(), std::vector<std::string>{way == Way::kScriptReload ? "network reload" : "network restart"});
+      EXPECT_EQ(board.calls(),
+                std::vector<std::string>{way == Way::kScriptReload ? "network reload" : "network restart"});
       break;
   }
 }
 
 TEST(Network, ModelLists) {
   const std::vector<Row> rows = {
-      {{"zd23", "zd24", "ty11", "dn36", "dn37", "zd21", "wz72", "fu26", "zd22", "jq62", "dn35",
-        "dn32", "ty12", "pk86-v2", "pk81", "hw31", "hw32", "qr11", "pk84", "pk82", "kj41", "fu21",
-        "qr12", "dn34", "dn38", "pk90", "vy54", "kj43", "dn33", "dn37v2", "jq61", "vy51", "wz71"},
-       Way::kBus, Way::kBus},
+      {{"zd23", "zd24", "ty11",    "dn36", "dn37", "zd21", "wz72", "fu26",   "zd22", "jq62", "dn35",
+        "dn32", "ty12", "pk86-v2", "pk81", "hw31", "hw32", "qr11", "pk84",   "pk82", "kj41", "fu21",
+        "qr12", "dn34", "dn38",    "pk90", "vy54", "kj43", "dn33", "dn37v2", "jq61", "vy51", "wz71"},
+       Way::kBus,
+       Way::kBus},
       {{"fu22", "pk88"}, Way::kBus, Way::kScriptRestart},
       {{"vy57", "vy53", "vy56", "pk89", "fu24", "vy52"}, Way::kScriptReload, Way::kBus},
       {{"fu23"}, Way::kBus, Way::kBus},
@@ -77,7 +79,8 @@ TEST(Network, ModelLists) {
 }
 
 TEST(Network, ScriptExitStatusDecides) {
-  for (const auto &[body, result] : std::vector<std::pair<std::string, int>>{{"exit 0", 0}, {"exit 1", -1}, {"exit 255", -1}}) {
+  for (const auto &[body, result] :
+       std::vector<std::pair<std::string, int>>{{"exit 0", 0}, {"exit 1", -1}, {"exit 255", -1}}) {
     SCOPED_TRACE(body);
     tqtest::Board board;
     tqtest::set_model(board, "pk83");

@@ -152,8 +152,9 @@ TEST_F(PortMap, BadArgumentsTouchNothing) {
 }
 
 TEST_F(PortMap, ValuesAreCutToTheBuffers) {
-  board.uci("eth_ports_config_map", "config port\n\toption mode 'wan'\n\toption wan_type 'wan'\n"
-                                    "\toption type 'gswlong'\n\toption switch 'switch0'\n\toption port '12345'\n");
+  board.uci("eth_ports_config_map",
+            "config port\n\toption mode 'wan'\n\toption wan_type 'wan'\n"
+            "\toption type 'gswlong'\n\toption switch 'switch0'\n\toption port '12345'\n");
   char type[4], sw[2], port[3];
   EXPECT_EQ(platform_get_actual_port_by_role("wan", type, sizeof type, sw, sizeof sw, port, sizeof port), 0);
   EXPECT_STREQ(type, "gsw");

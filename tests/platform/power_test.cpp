@@ -17,8 +17,8 @@ using namespace std::chrono_literals;
 using tqtest::Models;
 using Calls = std::vector<std::string>;
 
-const char *const kGpioLines[] = {"usb_power", "lte_power", "gpio0", "cellular_reset", "lte_reset", "pci_power",
-                                  "modem/reset"};
+const char *const kGpioLines[] = {"usb_power", "lte_power", "gpio0",      "cellular_reset",
+                                  "lte_reset", "pci_power", "modem/reset"};
 const char kPciRemove[] = "/sys/bus/pci/devices/0001:01:00.0/remove";
 const char kPciRescan[] = "/sys/bus/pci/devices/0001:00:00.0/rescan";
 
@@ -213,8 +213,8 @@ TEST(SwitchReset, FailingRunStopsTheSequence) {
     tqtest::Board board;
     tqtest::set_model(board, "kj41");
     const std::string count = board.path("/count");
-    board.tool("ssdk_sh", "n=$(cat '" + count + "' 2>/dev/null || echo 0); n=$((n+1)); echo $n > '" + count +
-                              "'; [ $n -ne 2 ]");
+    board.tool("ssdk_sh",
+               "n=$(cat '" + count + "' 2>/dev/null || echo 0); n=$((n+1)); echo $n > '" + count + "'; [ $n -ne 2 ]");
     tqtest::on_board(board, [] { EXPECT_EQ(platform_reset_ethernet_switch(), -1); });
     EXPECT_EQ(board.calls(), (Calls{"ssdk_sh debug phy set 2 0 0x840", "ssdk_sh debug phy set 3 0 0x840"}));
   }

@@ -14,8 +14,13 @@ struct Pair {
   const char *text;
 };
 // RFC 4648's examples: every tail length, padded.
-constexpr Pair kPairs[] = {{"", ""},          {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-                           {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+constexpr Pair kPairs[] = {{"", ""},
+                           {"f", "Zg=="},
+                           {"fo", "Zm8="},
+                           {"foo", "Zm9v"},
+                           {"foob", "Zm9vYg=="},
+                           {"fooba", "Zm9vYmE="},
+                           {"foobar", "Zm9vYmFy"}};
 
 // Decodes into a buffer of `size` bytes followed by guard bytes; the guards must stay.
 int decode_guarded(const std::string &text, size_t size, std::string *out) {
@@ -97,8 +102,8 @@ TEST(Base64, DecoderReadsNothingPastTheTerminator) {
 }
 
 TEST(Base64, DecoderSkipsWhiteSpaceAnywhere) {
-  for (const char *text : {" YWJj", "Y W J j", "YW\nJj\r\n", "\tY\vW\fJ\rj ", "YWJjZA = = ", "YWJjZA=\n=\n",
-                           "YWJjZGU= \t"}) {
+  for (const char *text :
+       {" YWJj", "Y W J j", "YW\nJj\r\n", "\tY\vW\fJ\rj ", "YWJjZA = = ", "YWJjZA=\n=\n", "YWJjZGU= \t"}) {
     std::string bytes;
     const int n = decode_guarded(text, 16, &bytes);
     EXPECT_GT(n, 0) << text;
@@ -108,18 +113,18 @@ TEST(Base64, DecoderSkipsWhiteSpaceAnywhere) {
 
 TEST(Base64, DecoderRefusesMalformedText) {
   const char *bad[] = {
-      "Zg=",       // one '=' where two are needed
-      "Zg= ",      // ... also with white space after it
-      "Zh==",      // bits carried past the last byte
-      "Zm9=",      // ... in the two-byte tail
-      "Zm9v*A==",  // outside the alphabet
-      "Zm9v\x80w==",  // a byte above 0x7f (signed char on x86)
-      "Zg==a",     // data after the padding
-      "Zm8=Zm8=",  // a second group after padding
-      "=Zg=",      // '=' first in a group
-      "Z===",      // '=' second in a group
-      "Zm8",       // ends inside a group without padding
-      "Z",         //
+      "Zg=",                   // one '=' where two are needed
+      "Zg= ",                  // ... also with white space after it
+      "Zh==",                  // bits carried past the last byte
+      "Zm9=",                  // ... in the two-byte tail
+      "Zm9v*A==",              // outside the alphabet
+      "Zm9v\x80w==",           // a byte above 0x7f (signed char on x86)
+      "Zg==a",                 // data after the padding
+      "Zm8=Zm8=",              // a second group after padding
+      "=Zg=",                  // '=' first in a group
+      "Z===",                  // '=' second in a group
+      "Zm8",                   // ends inside a group without padding
+      "Z",                     //
       "Zm9vYmFyZm9vYmFy-A==",  // URL-safe alphabet is not ours
   };
   for (const char *text : bad) {

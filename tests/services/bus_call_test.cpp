@@ -1,19 +1,18 @@
 #include <gtest/gtest.h>
-#include <tq-utils.h>
-
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <tq-utils.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
-#include <cstdlib>
 #include <string>
+#include <thread>
 
-#include "support/bus_server.h"
 #include "bus/bus_json.h"
 #include "bus/bus_wire.h"
+#include "support/bus_server.h"
 #include "support/fixture.h"
 #include "sys/handles.h"
 
@@ -30,7 +29,8 @@ const char kSampleJson[] =
     "\"emptyt\":{},\"emptya\":[],\"nul\":null}";
 
 const char kSampleIndented[] =
-    "{\n\t\"quote\": \"say \\\"hi\\\"\",\n\t\"backslash\": \"C:\\\\dir\\\\file\",\n\t\"newline\": \"line1\\nline2\",\n\t"
+    "{\n\t\"quote\": \"say \\\"hi\\\"\",\n\t\"backslash\": \"C:\\\\dir\\\\file\",\n\t\"newline\": "
+    "\"line1\\nline2\",\n\t"
     "\"tab\": \"a\\tb\",\n\t\"ctrl\": \"bel\\u0007 esc\\u001b cr\\r bs\\b ff\\u000c us\\u001f del\177\",\n\t\"utf8\": "
     "\"h\303\251llo w\303\266rld \342\234\223 \346\227\245\346\234\254\",\n\t\"slash\": \"a/b\",\n\t\"i32\": "
     "2147483647,\n\t\"i32neg\": -42,\n\t\"i64\": 1099511627776,\n\t\"i64neg\": -9007199254740993,\n\t\"dbl\": "

@@ -3,7 +3,6 @@
 // libubus and against our bus server with the same object.
 #include <gtest/gtest.h>
 #include <tq-utils.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,7 +74,8 @@ class BusInterop : public testing::TestWithParam<Bus> {
       ours.add("test", "bad", 2);
       ours.add("test", "slow", 0, "{\"late\":1}", 300);
       ours.add("test", "deep", [](std::string_view args, tq::bus::Reply &reply) {
-        const std::string text = tq::bus::format_members(reinterpret_cast<const uint8_t *>(args.data()), args.size(), -1);
+        const std::string text =
+            tq::bus::format_members(reinterpret_cast<const uint8_t *>(args.data()), args.size(), -1);
         const int depth = std::atoi(text.c_str() + text.find(':') + 1);
         std::vector<size_t> open;
         for (int i = 0; i < depth; ++i) open.push_back(reply.data.open(i == 0 ? "a" : "", true));
@@ -89,7 +89,8 @@ class BusInterop : public testing::TestWithParam<Bus> {
     if (kPrefix == nullptr || kTestObject == nullptr)
       GTEST_SKIP() << "no firmware bus built (scripts/build-third-party makes one)";
     board.mkdir("/var/run/ubus");
-    ubusd = std::make_unique<tqtest::Program>(std::vector<std::string>{std::string(kPrefix) + "/sbin/ubusd", "-s", socket});
+    ubusd =
+        std::make_unique<tqtest::Program>(std::vector<std::string>{std::string(kPrefix) + "/sbin/ubusd", "-s", socket});
     for (int i = 0; i < 200 && access(socket.c_str(), F_OK) != 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     object = std::make_unique<tqtest::Program>(std::vector<std::string>{kTestObject, socket});
@@ -116,7 +117,9 @@ class BusInterop : public testing::TestWithParam<Bus> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Buses, BusInterop, testing::Values(Bus::kFirmware, Bus::kOurs),
-                         [](const testing::TestParamInfo<Bus> &p) { return p.param == Bus::kOurs ? "Ours" : "Firmware"; });
+                         [](const testing::TestParamInfo<Bus> &p) {
+                           return p.param == Bus::kOurs ? "Ours" : "Firmware";
+                         });
 
 // Arguments as the firmware's JSON reader takes them, and what comes back from an echo.
 TEST_P(BusInterop, ArgumentsReadAlikeEverywhere) {
@@ -125,14 +128,20 @@ TEST_P(BusInterop, ArgumentsReadAlikeEverywhere) {
   } cases[] = {
       {"{\"big\":123456789012345678901234567890,\"neg\":-99999999999999999999}",
        "{\"big\":9223372036854775807,\"neg\":-9223372036854775808}"},
-      {"{\"i\":2147483648,\"j\":-2147483649,\"k\":-0,\"l\":01}", "{\"i\":2147483648,\"j\":-2147483649,\"k\":0,\"l\":1}"},
+      {"{\"i\":2147483648,\"j\":-2147483649,\"k\":-0,\"l\":01}",
+       "{\"i\":2147483648,\"j\":-2147483649,\"k\":0,\"l\":1}"},
       {"{\"n\":NaN,\"i\":Infinity,\"m\":-infinity}", "{\"n\":nan,\"i\":inf,\"m\":-inf}"},
       {"{\"e\":1e,\"f\":-.5,\"g\":1.5E+3,\"h\":1e400}", "{\"e\":1.000000,\"f\":-0.500000,\"g\":1500.000000,\"h\":inf}"},
       {"{\"t\":\"a\tb\",\"c\":\"\x01\"}", "{\"t\":\"a\\tb\",\"c\":\"\\u0001\"}"},
       // The formatter's buffer keeps 316 characters of a number.
-      {"{\"r\":-1e308}", "{\"r\":-100000000000000001097906362944045541740492309677311846336810682903157585404911491537163328978494688899061249669721172515611590283743140088328307009198146046031271664502933027185697489699588559043338384466165001178426897626212945177628091195786707458122783970171784415105291802893207873272974885715430223118336.00000}"},
+      {"{\"r\":-1e308}",
+       "{\"r\":-"
+       "100000000000000001097906362944045541740492309677311846336810682903157585404911491537163328978494688899061249669"
+       "721172515611590283743140088328307009198146046031271664502933027185697489699588559043338384466165001178426897626"
+       "212945177628091195786707458122783970171784415105291802893207873272974885715430223118336.00000}"},
       {"{\"s\":\"\\ud800\",\"l\":\"\\udc00x\",\"p\":\"\\ud83d\\ude00\",\"q\":\"\\ud800\\u0041\"}",
-       "{\"s\":\"\xef\xbf\xbd\",\"l\":\"\xef\xbf\xbdx\",\"p\":\"\xf0\x9f\x98\x80\",\"q\":\"\xef\xbf\xbd" "A\"}"},
+       "{\"s\":\"\xef\xbf\xbd\",\"l\":\"\xef\xbf\xbdx\",\"p\":\"\xf0\x9f\x98\x80\",\"q\":\"\xef\xbf\xbd"
+       "A\"}"},
       {"{\"a\":[1,],\"b\":2,}", "{\"a\":[1],\"b\":2}"},
       {"{'q':'x\"y'}", "{\"q\":\"x\\\"y\"}"},
       {"/* c */{\"a\" /* d */ :1 // e\n}", "{\"a\":1}"},
@@ -205,9 +214,7 @@ TEST_P(BusInterop, StatusesAndDataAlikeEverywhere) {
 
 // A reply nested deeper than the reader's limit is refused, on a thread with a router's small stack.
 TEST_P(BusInterop, DeepReplyIsRefusedOnASmallStack) {
-  const struct {
-    int depth, status;
-  } cases[] = {{31, 0}, {32, 12}, {2000, 12}};
+  const struct { int depth, status; } cases[] = {{31, 0}, {32, 12}, {2000, 12}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.depth);
     const std::string args = "{\"depth\":" + std::to_string(c.depth) + "}";

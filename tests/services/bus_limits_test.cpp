@@ -1,9 +1,8 @@
 // What a broken or hostile bus cannot do to a caller: pass off a wide status as success, make a
 // large message cost more than its size, or hold a send past the call's time limit.
 #include <gtest/gtest.h>
-#include <tq-utils.h>
-
 #include <sys/resource.h>
+#include <tq-utils.h>
 
 #include <chrono>
 #include <string>

@@ -2,9 +2,9 @@
  * as the only argument; prints "ready" once registered. echo answers its arguments, nodata nothing,
  * bad status 2, slow {"late":1} after 300 ms (deferred, so the bus keeps serving), deep an array
  * nested {"depth": N} levels. */
-#include <stdio.h>
-#include <libubus.h>
 #include <libubox/uloop.h>
+#include <libubus.h>
+#include <stdio.h>
 
 static struct ubus_context *ctx;
 static struct blob_buf out;
@@ -72,7 +72,7 @@ static int deep(struct ubus_context *c, struct ubus_object *o, struct ubus_reque
 }
 
 static const struct ubus_method methods[] = {
-    UBUS_METHOD_NOARG("echo", echo), UBUS_METHOD_NOARG("nodata", nodata), UBUS_METHOD_NOARG("bad", bad),
+    UBUS_METHOD_NOARG("echo", echo), UBUS_METHOD_NOARG("nodata", nodata),     UBUS_METHOD_NOARG("bad", bad),
     UBUS_METHOD_NOARG("slow", slow), UBUS_METHOD("deep", deep, depth_policy),
 };
 static struct ubus_object_type type = UBUS_OBJECT_TYPE("test", methods);

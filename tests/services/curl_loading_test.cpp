@@ -16,9 +16,9 @@
 
 #include "services/curl_api.h"
 #include "support/fixture.h"
-#include "sys/handles.h"
 #include "support/http_responder.h"
 #include "support/netns_sandbox.h"
+#include "sys/handles.h"
 
 namespace {
 

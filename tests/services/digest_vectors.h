@@ -31,7 +31,8 @@ inline std::vector<TextVector> text_vectors() {
        "57edf4a22be3c955ac49da2e2107b67a", "f371bc4a311f2b009eef952dd83ca80e2b60026c8e935592d0f9c308453c813e"},
       {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "8215ef0796a20bcaaae116d3876c664a",
        "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrst"
+       "u",
        "03dd8807a93175fb062dfb55dc7d359c", "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
       {std::string(1000000, 'a'), "7707d6ae4e027c70eea2a935c2296f21",
        "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
@@ -84,10 +85,18 @@ inline std::vector<size_t> random_pieces(size_t total, std::mt19937 &rng) {
   while (total > 0) {
     size_t n;
     switch (kind(rng)) {
-      case 0: n = 0; break;
-      case 1: n = 1; break;
-      case 2: n = std::uniform_int_distribution<size_t>(64, 300)(rng); break;
-      default: n = std::uniform_int_distribution<size_t>(2, 70)(rng); break;
+      case 0:
+        n = 0;
+        break;
+      case 1:
+        n = 1;
+        break;
+      case 2:
+        n = std::uniform_int_distribution<size_t>(64, 300)(rng);
+        break;
+      default:
+        n = std::uniform_int_distribution<size_t>(2, 70)(rng);
+        break;
     }
     if (n > total) n = total;
     pieces.push_back(n);

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <stdexcept>
+#include <string_view>
 
 #include "bus/bus_json.h"
 
@@ -29,18 +29,20 @@ BusServer::~BusServer() {
   close(stop_[1]);
 }
 
-void BusServer::add(const std::string &object, const std::string &method, tq::bus::Server::Method handler,
-                    bool quick) {
+void BusServer::add(const std::string &object, const std::string &method, tq::bus::Server::Method handler, bool quick) {
   const std::string name = object + " " + method;
-  server_.add(object, method, [this, name, handler](std::string_view args, tq::bus::Reply &reply) {
-    const std::string text =
-        tq::bus::format_members(reinterpret_cast<const uint8_t *>(args.data()), args.size(), -1);
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      calls_.push_back(name + " " + (text.empty() ? "?" : text));
-    }
-    return handler(args, reply);
-  }, {}, quick);
+  server_.add(
+      object, method,
+      [this, name, handler](std::string_view args, tq::bus::Reply &reply) {
+        const std::string text =
+            tq::bus::format_members(reinterpret_cast<const uint8_t *>(args.data()), args.size(), -1);
+        {
+          const std::lock_guard<std::mutex> lock(mutex_);
+          calls_.push_back(name + " " + (text.empty() ? "?" : text));
+        }
+        return handler(args, reply);
+      },
+      {}, quick);
 }
 
 void BusServer::add(const std::string &object, const std::string &method, int status, const char *reply_json,
@@ -48,11 +50,14 @@ void BusServer::add(const std::string &object, const std::string &method, int st
   const std::string reply_text = reply_json ? reply_json : "";
   const bool with_data = reply_json != nullptr;
   // A method that answers at once is quick: the library's 10 ms reload gets it in time under load.
-  add(object, method, [=](std::string_view, tq::bus::Reply &reply) {
-    if (delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-    reply.with_data = with_data && tq::bus::read_arguments(reply_text.c_str(), reply.data);
-    return status;
-  }, delay_ms <= 0);
+  add(
+      object, method,
+      [=](std::string_view, tq::bus::Reply &reply) {
+        if (delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        reply.with_data = with_data && tq::bus::read_arguments(reply_text.c_str(), reply.data);
+        return status;
+      },
+      delay_ms <= 0);
 }
 
 void BusServer::start() {

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "bus/server/bus_server.h"
 #include "bus/bus_wire.h"
+#include "bus/server/bus_server.h"
 #include "support/fixture.h"
 
 // Tests of the host transport's own behaviour skip in a build whose bus calls go through libubus
@@ -33,8 +33,7 @@ class BusServer {
   // `delay_ms`. Register before start().
   void add(const std::string &object, const std::string &method, int status = 0, const char *reply_json = nullptr,
            int delay_ms = 0);
-  void add(const std::string &object, const std::string &method, tq::bus::Server::Method handler,
-           bool quick = false);
+  void add(const std::string &object, const std::string &method, tq::bus::Server::Method handler, bool quick = false);
   void start();
 
   // Every invoke that reached a method, as "object method {compact arguments}".

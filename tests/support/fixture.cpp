@@ -138,10 +138,14 @@ UseBoard::UseBoard(const Board &board) {
 }
 
 UseBoard::~UseBoard() {
-  if (had_root_) setenv("TQ_UTILS_ROOT", old_root_.c_str(), 1);
-  else unsetenv("TQ_UTILS_ROOT");
-  if (had_path_) setenv("PATH", old_path_.c_str(), 1);
-  else unsetenv("PATH");
+  if (had_root_)
+    setenv("TQ_UTILS_ROOT", old_root_.c_str(), 1);
+  else
+    unsetenv("TQ_UTILS_ROOT");
+  if (had_path_)
+    setenv("PATH", old_path_.c_str(), 1);
+  else
+    unsetenv("PATH");
 }
 
 namespace {
@@ -176,8 +180,8 @@ void in_child(const std::function<void()> &body) {
     std::string report;
     {
       testing::TestPartResultArray results;
-      testing::ScopedFakeTestPartResultReporter reporter(testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS,
-                                                         &results);
+      testing::ScopedFakeTestPartResultReporter reporter(
+          testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
       try {
         body();
       } catch (const std::exception &e) {
@@ -219,7 +223,8 @@ void in_child(const std::function<void()> &body) {
     if (a == std::string::npos || b == std::string::npos) continue;
     ADD_FAILURE_AT(rec.substr(0, a).c_str(), std::atoi(rec.substr(a + 1, b - a - 1).c_str())) << rec.substr(b + 1);
   }
-  if (WIFSIGNALED(status)) ADD_FAILURE() << "child test process died of signal " << WTERMSIG(status);
+  if (WIFSIGNALED(status))
+    ADD_FAILURE() << "child test process died of signal " << WTERMSIG(status);
   else if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
     ADD_FAILURE() << "child test process exited with " << WEXITSTATUS(status);
 }
@@ -246,9 +251,12 @@ const char *private_mounts_unavailable() {
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return "cannot start a child";
   switch (WEXITSTATUS(status)) {
-    case 0: return nullptr;
-    case 1: return "needs a private mount namespace (root)";
-    default: return "\"/\" is not a mount point here (a chroot?), so mounts cannot be made private";
+    case 0:
+      return nullptr;
+    case 1:
+      return "needs a private mount namespace (root)";
+    default:
+      return "\"/\" is not a mount point here (a chroot?), so mounts cannot be made private";
   }
 }
 

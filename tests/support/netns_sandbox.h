@@ -41,7 +41,7 @@ uint16_t local_port(int fd);
 
 }  // namespace tqtest
 
-#define TQ_NEED_NETNS()                                                            \
-  do {                                                                             \
+#define TQ_NEED_NETNS()                                                             \
+  do {                                                                              \
     if (!tqtest::netns_available()) GTEST_SKIP() << "network namespaces need root"; \
   } while (0)

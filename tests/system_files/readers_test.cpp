@@ -114,7 +114,8 @@ std::vector<Reader> other_readers() {
        "-1 ", "-1 "},
       {"get_gateway_by_ifname", "/proc/net/route",
        "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n"
-       "eth0\t00000000\t" + tqtest::kernel_hex("192.168.1.1") + "\t0003\t0\t0\t0\t00000000\t0\t0\t0\n",
+       "eth0\t00000000\t" +
+           tqtest::kernel_hex("192.168.1.1") + "\t0003\t0\t0\t0\t00000000\t0\t0\t0\n",
        [] {
          char gw[16] = {};
          const int rc = get_gateway_by_ifname("eth0", gw);

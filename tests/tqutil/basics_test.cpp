@@ -36,8 +36,13 @@ TEST(Tool, UsageErrorsExitTwoWithAReason) {
   EXPECT_EQ(tqutil({"cable", "--help"}).out.rfind("usage: tqutil [--root DIR] cable", 0), 0U);
   const struct {
     std::vector<std::string> args;
-  } cases[] = {{{}}, {{"frobnicate"}}, {{"--root"}}, {{"--root", "relative", "info"}},
-               {{"--root", "/no/such/board", "info"}}, {{"--bogus"}}, {{"info", "extra"}}};
+  } cases[] = {{{}},
+               {{"frobnicate"}},
+               {{"--root"}},
+               {{"--root", "relative", "info"}},
+               {{"--root", "/no/such/board", "info"}},
+               {{"--bogus"}},
+               {{"info", "extra"}}};
   for (const auto &c : cases) {
     const auto r = tqutil(c.args);
     EXPECT_EQ(r.status, 2) << testing::PrintToString(c.args);

@@ -59,11 +59,16 @@ Section json_section(const json_t *object) {
   json_object_foreach(const_cast<json_t *>(object), key, value) {
     // Read back as info's text shows them: yes/no, decimal numbers, "-" for absent.
     if (json_is_object(value)) continue;
-    if (json_is_string(value)) section[key] = json_string_value(value);
-    else if (json_is_boolean(value)) section[key] = json_is_true(value) ? "yes" : "no";
-    else if (json_is_integer(value)) section[key] = std::to_string(json_integer_value(value));
-    else if (json_is_null(value)) section[key] = std::nullopt;
-    else ADD_FAILURE() << key << " is neither text, flag, number nor null";
+    if (json_is_string(value))
+      section[key] = json_string_value(value);
+    else if (json_is_boolean(value))
+      section[key] = json_is_true(value) ? "yes" : "no";
+    else if (json_is_integer(value))
+      section[key] = std::to_string(json_integer_value(value));
+    else if (json_is_null(value))
+      section[key] = std::nullopt;
+    else
+      ADD_FAILURE() << key << " is neither text, flag, number nor null";
   }
   return section;
 }

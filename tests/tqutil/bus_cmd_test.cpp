@@ -43,9 +43,7 @@ bool wait_for(const std::string &path) {
 
 class BusCommand : public testing::Test {
  protected:
-  BusCommand() {
-    fs::copy(fs::path(TQ_EXAMPLE_BOARDS) / "pk84", board.root(), fs::copy_options::recursive);
-  }
+  BusCommand() { fs::copy(fs::path(TQ_EXAMPLE_BOARDS) / "pk84", board.root(), fs::copy_options::recursive); }
   std::vector<std::string> on_board(std::vector<std::string> args) const {
     args.insert(args.begin(), {"--root", board.root()});
     return tqutil_test::tqutil_command(args);
@@ -78,7 +76,9 @@ TEST_F(BusCommand, ServesTheBoardToUbusAndToItself) {
       {{"tq", "port", "{\"role\":\"wan\"}"}, 0, "{\n\t\"type\": \"eth\",\n\t\"port\": \"eth1\"\n}\n"},
       {{"network", "reload"}, 0, ""},
       {{"tq", "get", "{\"name\":\"nope\"}"}, 4, "Command failed: ubus call tq get {\"name\":\"nope\"} (Not found)\n"},
-      {{"tq", "cable", "{\"which\":\"lan\"}"}, 2, "Command failed: ubus call tq cable {\"which\":\"lan\"} (Invalid argument)\n"},
+      {{"tq", "cable", "{\"which\":\"lan\"}"},
+       2,
+       "Command failed: ubus call tq cable {\"which\":\"lan\"} (Invalid argument)\n"},
       {{"tq", "nope"}, 3, "Command failed: ubus call tq nope (Method not found)\n"},
       {{"absent", "x"}, 4, "Command failed: Not found\n"},
       {{"tq", "get", "{bad"}, 12, "Command failed: ubus call tq get {bad (Parsing message data failed)\n"},

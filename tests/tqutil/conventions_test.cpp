@@ -29,8 +29,8 @@ TEST(ToolConventions, EveryCommandTakesDashHAndDashDashHelp) {
     }
   }
   // also behind a subcommand's own words, but not after "--" or a program to run
-  for (const std::vector<std::string> &args : {std::vector<std::string>{"awg", "check", "--help"},
-                                              {"check", "ip", "-h"}, {"net", "ip", "lo", "--help"}})
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"awg", "check", "--help"}, {"check", "ip", "-h"}, {"net", "ip", "lo", "--help"}})
     EXPECT_EQ(tqutil(args).out.rfind("usage: tqutil [--root DIR] " + args[0], 0), 0U) << args[0];
   EXPECT_EQ(tqutil({"check", "ip", "--", "-h"}).out, "-h: invalid\n");
   EXPECT_EQ(tqutil({"exec", "echo", "-h"}).out, "-h\n");
@@ -129,8 +129,10 @@ TEST(ToolJson, AnswersCarryRealTypes) {
       {"pk84", {"get", "capabilities.modem_reset", "--json"}, R"({"capabilities.modem_reset": 2})", 0},
       {"pk84", {"cable", "secondwan", "--json"}, R"({"secondwan": false})", 1},
       {"pk84", {"port", "wan", "--json"}, R"({"type": "eth", "switch": null, "port": "eth1"})", 0},
-      {nullptr, {"check", "ip", "1.2.3.4", "1.2.3", "--json"},
-       R"([{"value": "1.2.3.4", "valid": true}, {"value": "1.2.3", "valid": false}])", 1},
+      {nullptr,
+       {"check", "ip", "1.2.3.4", "1.2.3", "--json"},
+       R"([{"value": "1.2.3.4", "valid": true}, {"value": "1.2.3", "valid": false}])",
+       1},
       {nullptr, {"err", "105", "--json"}, R"({"code": 105, "message": "error auth  type"})", 0},
       {nullptr, {"net", "ip", "lo", "--json"}, nullptr, 0},
   };
@@ -162,8 +164,10 @@ std::vector<std::set<std::string>> info_names(const std::string &out) {
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
     if (line.empty()) continue;
-    if (line.back() == ':') sections.emplace_back();
-    else sections.back().insert(line.substr(0, line.find(' ')));
+    if (line.back() == ':')
+      sections.emplace_back();
+    else
+      sections.back().insert(line.substr(0, line.find(' ')));
   }
   return sections;
 }

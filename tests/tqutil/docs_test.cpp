@@ -18,12 +18,11 @@ bool have(const char *program) {
   return run_program({"/bin/sh", "-c", std::string("command -v ") + program + " >/dev/null"}).status == 0;
 }
 
-
 TEST(ManPage, RendersAndDescribesEveryCommand) {
   if (!have("man")) GTEST_SKIP() << "man is not installed";
   const std::string page = std::string(TQ_SOURCE_DIR) + "/docs/tqutil.1";
-  const auto r = run_program(
-      {"/bin/sh", "-c", "MANWIDTH=80 MAN_KEEP_FORMATTING= man --warnings -l -P cat " + shell_quoted(page)});
+  const auto r =
+      run_program({"/bin/sh", "-c", "MANWIDTH=80 MAN_KEEP_FORMATTING= man --warnings -l -P cat " + shell_quoted(page)});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "") << "roff warnings";
   EXPECT_EQ(r.out.rfind("TQUTIL(1)", 0), 0U) << r.out.substr(0, 200);

@@ -1,19 +1,17 @@
 // usb-power-cycle on a copy of pk84, whose USB power line is sys/class/gpio/gpio512/value (on at 1).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
-
-#include <linux/seccomp.h>
-#include <sys/syscall.h>
-
-#include <cerrno>
 
 #include "run_tool.h"
 #include "support/seccomp_filter.h"

@@ -31,8 +31,10 @@ std::vector<Step> tour_steps(const std::string &readme) {
       continue;
     }
     if (!in_block) continue;
-    if (line.rfind("$ ", 0) == 0) steps.push_back({line.substr(2), {}});
-    else if (!steps.empty()) steps.back().expected.push_back(line);
+    if (line.rfind("$ ", 0) == 0)
+      steps.push_back({line.substr(2), {}});
+    else if (!steps.empty())
+      steps.back().expected.push_back(line);
   }
   return steps;
 }

@@ -24,7 +24,9 @@ std::vector<std::string> tqutil_command(const std::vector<std::string> &args) {
   return all;
 }
 
-Run tqutil(const std::vector<std::string> &args, const std::string &input) { return run_program(tqutil_command(args), input); }
+Run tqutil(const std::vector<std::string> &args, const std::string &input) {
+  return run_program(tqutil_command(args), input);
+}
 
 Run run_program(std::vector<std::string> all, const std::string &input) {
   Run run;
@@ -82,8 +84,10 @@ std::vector<std::string> listed_commands() {
   std::istringstream lines(tqutil({"--help"}).out);
   bool in_list = false;
   for (std::string line; std::getline(lines, line);) {
-    if (line == "commands:") in_list = true;
-    else if (in_list && line.rfind("  ", 0) == 0 && line[2] != ' ') names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    if (line == "commands:")
+      in_list = true;
+    else if (in_list && line.rfind("  ", 0) == 0 && line[2] != ' ')
+      names.push_back(line.substr(2, line.find(' ', 2) - 2));
   }
   return names;
 }

@@ -35,19 +35,18 @@ TEST(SubnetNetmask, RefusesHostBitsUnderTheMask) {
     const char *subnet, *mask;
     int result;
   };
-  for (const Case &c : {Case{"192.168.1.0", "255.255.255.0", 0}, Case{"192.168.1.1", "255.255.255.0", -1},
-                        Case{"192.168.0.0", "255.255.0.0", 0}, Case{"192.168.1.0", "255.255.0.0", -1},
-                        Case{"0.0.0.0", "0.0.0.0", 0}, Case{"0.0.0.0", "255.255.255.0", 0},
-                        Case{"10.0.0.0", "0.0.0.0", -1}, Case{"10.1.2.3", "255.255.255.255", 0},
-                        // not four numbers of 0 to 255: refused rather than read in part or wrapped
-                        Case{"abc", "255.0.0.0", -1}, Case{"10.0.0", "255.0.0.0", -1},
-                        Case{"256.0.0.0", "255.0.0.0", -1}, Case{"10.0.0.0", "255.0.0.-1", -1},
-                        // each would pass if a number could wrap or trailing text were ignored
-                        Case{"10.0.0.4294967296", "255.255.255.0", -1}, Case{"10.0.0.0", "255.255.255.4294967296", -1},
-                        Case{"10.0.0.0000", "255.255.255.0", -1}, Case{"10.0.0.0.5", "255.255.255.0", -1},
-                        Case{"10.0.0.0/8", "255.0.0.0", -1}, Case{"10.0.0.0", "255.0.0.0 ", -1},
-                        Case{" 10.0.0.0", "255.0.0.0", -1}, Case{"+10.0.0.0", "255.0.0.0", -1},
-                        Case{"10..0.0", "255.0.0.0", -1}, Case{"010.0.0.0", "255.0.0.0", 0}}) {
+  for (const Case &c :
+       {Case{"192.168.1.0", "255.255.255.0", 0}, Case{"192.168.1.1", "255.255.255.0", -1},
+        Case{"192.168.0.0", "255.255.0.0", 0}, Case{"192.168.1.0", "255.255.0.0", -1}, Case{"0.0.0.0", "0.0.0.0", 0},
+        Case{"0.0.0.0", "255.255.255.0", 0}, Case{"10.0.0.0", "0.0.0.0", -1}, Case{"10.1.2.3", "255.255.255.255", 0},
+        // not four numbers of 0 to 255: refused rather than read in part or wrapped
+        Case{"abc", "255.0.0.0", -1}, Case{"10.0.0", "255.0.0.0", -1}, Case{"256.0.0.0", "255.0.0.0", -1},
+        Case{"10.0.0.0", "255.0.0.-1", -1},
+        // each would pass if a number could wrap or trailing text were ignored
+        Case{"10.0.0.4294967296", "255.255.255.0", -1}, Case{"10.0.0.0", "255.255.255.4294967296", -1},
+        Case{"10.0.0.0000", "255.255.255.0", -1}, Case{"10.0.0.0.5", "255.255.255.0", -1},
+        Case{"10.0.0.0/8", "255.0.0.0", -1}, Case{"10.0.0.0", "255.0.0.0 ", -1}, Case{" 10.0.0.0", "255.0.0.0", -1},
+        Case{"+10.0.0.0", "255.0.0.0", -1}, Case{"10..0.0", "255.0.0.0", -1}, Case{"010.0.0.0", "255.0.0.0", 0}}) {
     EXPECT_EQ(check_subnet_netmask(c.subnet, c.mask), c.result) << c.subnet << " / " << c.mask;
   }
   EXPECT_EQ(check_subnet_netmask(nullptr, "255.0.0.0"), -1);
@@ -61,8 +60,7 @@ TEST(IpFormat, LooseFourPieceRule) {
            TextCase{"1.2.3.4         ", 1},   // 16 characters, the blanks trimmed
            TextCase{"1.2.3.4          ", 0},  // 17: refused before any parsing
            TextCase{"1.2.3", 0}, TextCase{"1.2.3.4.5", 0}, TextCase{"1.2.3.256", 0}, TextCase{"1.2.3.-1", 0},
-           TextCase{"", 0}, TextCase{"...", 0},
-           TextCase{"1.2.3.4294967297", 0},  // would wrap to 1 in an int
+           TextCase{"", 0}, TextCase{"...", 0}, TextCase{"1.2.3.4294967297", 0},  // would wrap to 1 in an int
        }) {
     EXPECT_EQ(str_check_ip_format(c.text), c.result) << '"' << c.text << '"';
   }
@@ -71,13 +69,25 @@ TEST(IpFormat, LooseFourPieceRule) {
 
 TEST(AllowIp, ZeroForAcceptableEntries) {
   for (const TextCase &c : {
-           TextCase{"0.0.0.0/0", 0}, TextCase{"0.0.0.0/0,::/0", 0}, TextCase{"10.0.0.0/8", 0},
-           TextCase{"10.0.0.0/32", 0}, TextCase{"10.0.0.0/0", 0}, TextCase{"10.0.0.1", 0},
-           TextCase{"10.0.0.0/x", 0},                  // no digits: its value is 0
+           TextCase{"0.0.0.0/0", 0},
+           TextCase{"0.0.0.0/0,::/0", 0},
+           TextCase{"10.0.0.0/8", 0},
+           TextCase{"10.0.0.0/32", 0},
+           TextCase{"10.0.0.0/0", 0},
+           TextCase{"10.0.0.1", 0},
+           TextCase{"10.0.0.0/x", 0},                 // no digits: its value is 0
            TextCase{"10.0.0.0/8,192.168.0.0/16", 0},  // only the first entry is read
-           TextCase{"0.0.0.0/0 ", 0}, TextCase{"10.0.0.0/ 8", 0}, TextCase{"10.0.0.0/33", 1},
-           TextCase{"10.0.0.0/-1", 1}, TextCase{"10.0.0.0/", 1}, TextCase{"/8", 1}, TextCase{"::/0", 1},
-           TextCase{"::/0,0.0.0.0/0", 1}, TextCase{"", 1}, TextCase{"300.0.0.0/8", 1}, TextCase{"10.0.0/8", 1},
+           TextCase{"0.0.0.0/0 ", 0},
+           TextCase{"10.0.0.0/ 8", 0},
+           TextCase{"10.0.0.0/33", 1},
+           TextCase{"10.0.0.0/-1", 1},
+           TextCase{"10.0.0.0/", 1},
+           TextCase{"/8", 1},
+           TextCase{"::/0", 1},
+           TextCase{"::/0,0.0.0.0/0", 1},
+           TextCase{"", 1},
+           TextCase{"300.0.0.0/8", 1},
+           TextCase{"10.0.0/8", 1},
            TextCase{"1111111111.1111111111.1111111111/8", 1},  // address part over 31 characters
        }) {
     EXPECT_EQ(check_allowip(c.text), c.result) << '"' << c.text << '"';

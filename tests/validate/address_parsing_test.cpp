@@ -87,15 +87,15 @@ TEST(SubnetOfAddress, KeepsThePrefixBitsOfEitherFamily) {
     unsigned prefix;
     const char *network;
   };
-  for (const Case &c : {Case{"192.168.1.77", 24, "192.168.1.0"}, Case{"192.168.1.77", 32, "192.168.1.77"},
-                        Case{"192.168.1.77", 0, "0.0.0.0"}, Case{"192.168.1.77", 23, "192.168.0.0"},
-                        Case{"192.168.1.255", 25, "192.168.1.128"}, Case{"255.255.255.255", 1, "128.0.0.0"},
-                        Case{"2001:db8:abcd:12ff:ffff::1", 128, "2001:db8:abcd:12ff:ffff::1"},
-                        Case{"2001:db8:abcd:12ff:ffff::1", 0, "::"},
-                        Case{"2001:db8:abcd:12ff:ffff::1", 60, "2001:db8:abcd:12f0::"},
-                        Case{"2001:db8:abcd:12ff:ffff::1", 64, "2001:db8:abcd:12ff::"},
-                        Case{"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", 127, "ffff:ffff:ffff:ffff:ffff:ffff:ffff:fffe"},
-                        Case{"ffff::", 9, "ff80::"}}) {
+  for (const Case &c :
+       {Case{"192.168.1.77", 24, "192.168.1.0"}, Case{"192.168.1.77", 32, "192.168.1.77"},
+        Case{"192.168.1.77", 0, "0.0.0.0"}, Case{"192.168.1.77", 23, "192.168.0.0"},
+        Case{"192.168.1.255", 25, "192.168.1.128"}, Case{"255.255.255.255", 1, "128.0.0.0"},
+        Case{"2001:db8:abcd:12ff:ffff::1", 128, "2001:db8:abcd:12ff:ffff::1"},
+        Case{"2001:db8:abcd:12ff:ffff::1", 0, "::"}, Case{"2001:db8:abcd:12ff:ffff::1", 60, "2001:db8:abcd:12f0::"},
+        Case{"2001:db8:abcd:12ff:ffff::1", 64, "2001:db8:abcd:12ff::"},
+        Case{"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", 127, "ffff:ffff:ffff:ffff:ffff:ffff:ffff:fffe"},
+        Case{"ffff::", 9, "ff80::"}}) {
     const ip_addr_bin address = parsed(c.address);
     const ip_addr_bin expected = parsed(c.network);
     const size_t n = address.family == AF_INET ? 4 : 16;

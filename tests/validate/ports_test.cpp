@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <netinet/in.h>
@@ -7,7 +8,6 @@
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <gtest/gtest.h>
 #include <tq-utils.h>
 #include <unistd.h>
 
@@ -17,8 +17,8 @@
 #include <set>
 
 #include "support/fixture.h"
-#include "sys/handles.h"
 #include "support/seccomp_filter.h"
+#include "sys/handles.h"
 
 namespace {
 

@@ -84,20 +84,35 @@ TEST(RceRisk, WalksStringsOutsideExemptMembersAtAnyDepth) {
     int risky;
   };
   for (const Case &c : {
-           Case{R"j("a&b")j", 1}, Case{R"j("a\nreboot")j", 1}, Case{R"j("a\rb")j", 0}, Case{"5", 0}, Case{"1.5", 0},
-           Case{"true", 0}, Case{"false", 0}, Case{"null", 0}, Case{"{}", 0}, Case{"[]", 0}, Case{"[[[]]]", 0},
+           Case{R"j("a&b")j", 1},
+           Case{R"j("a\nreboot")j", 1},
+           Case{R"j("a\rb")j", 0},
+           Case{"5", 0},
+           Case{"1.5", 0},
+           Case{"true", 0},
+           Case{"false", 0},
+           Case{"null", 0},
+           Case{"{}", 0},
+           Case{"[]", 0},
+           Case{"[[[]]]", 0},
            Case{R"j([[["x;"]]])j", 1},
            // exempt keys, lower case only
-           Case{R"j({"name":"a;b"})j", 0}, Case{R"j({"username":"a;b"})j", 0}, Case{R"j({"password":"a;b"})j", 0},
-           Case{R"j({"amnezia_config":"$(x)"})j", 0}, Case{R"j({"Name":"a;b"})j", 1},
+           Case{R"j({"name":"a;b"})j", 0},
+           Case{R"j({"username":"a;b"})j", 0},
+           Case{R"j({"password":"a;b"})j", 0},
+           Case{R"j({"amnezia_config":"$(x)"})j", 0},
+           Case{R"j({"Name":"a;b"})j", 1},
            Case{R"j({"PASSWORD":"x|y"})j", 1},
            // arrays
-           Case{R"j({"list":["ok","a|b"]})j", 1}, Case{R"j({"list":["ok",1,null,true,{}]})j", 0},
+           Case{R"j({"list":["ok","a|b"]})j", 1},
+           Case{R"j({"list":["ok",1,null,true,{}]})j", 0},
            // an exempt subtree is skipped whole, at any depth, but its siblings are not
            Case{R"j({"hostname":{"cmd":"a;b"}})j", 0},
            Case{R"j({"a":{"b":[{"hostname":{"x":["$(y)"]}},{"c":"ok"}]}})j", 0},
-           Case{R"j({"a":{"b":[{"Name":"`id`"}]}})j", 1}, Case{R"j({"name":"x;","cmd":"y;"})j", 1},
-           Case{R"j({"a":[{"name":"x;"}],"b":"y>z"})j", 1}, Case{R"j({"a":{"b":"ok"},"c":"x|"})j", 1},
+           Case{R"j({"a":{"b":[{"Name":"`id`"}]}})j", 1},
+           Case{R"j({"name":"x;","cmd":"y;"})j", 1},
+           Case{R"j({"a":[{"name":"x;"}],"b":"y>z"})j", 1},
+           Case{R"j({"a":{"b":"ok"},"c":"x|"})j", 1},
            // keys are not tested
            Case{R"j({"a;b":"ok","$(k)":["fine"]})j", 0},
        }) {

@@ -35,9 +35,12 @@ int cmd_awg(int argc, char **argv) {
   bool report = false;
   const char *path = "-";
   for (int i = 2; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--report") == 0) report = true;
-    else if (path[0] == '-' && path[1] == '\0') path = argv[i];
-    else return usage_error("awg check", "takes one FILE or -");
+    if (std::strcmp(argv[i], "--report") == 0)
+      report = true;
+    else if (path[0] == '-' && path[1] == '\0')
+      path = argv[i];
+    else
+      return usage_error("awg check", "takes one FILE or -");
   }
   std::string text;
   if (!read_input(path, text)) {

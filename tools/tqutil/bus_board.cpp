@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "bus/bus_wire.h"
 #include "commands.h"
 #include "values.h"
-#include "bus/bus_wire.h"
 
 namespace tqutil {
 
@@ -28,10 +28,17 @@ std::mutex board_mutex;
 // members are left out.
 void add_typed(Blob &out, const char *name, const Value &v) {
   switch (v.kind) {
-    case Value::kAbsent: return;
-    case Value::kFlag: out.add_bool(name, v.number != 0); return;
-    case Value::kNumber: out.add_int64(name, v.number); return;
-    case Value::kText: out.add_string(name, v.text); return;
+    case Value::kAbsent:
+      return;
+    case Value::kFlag:
+      out.add_bool(name, v.number != 0);
+      return;
+    case Value::kNumber:
+      out.add_int64(name, v.number);
+      return;
+    case Value::kText:
+      out.add_string(name, v.text);
+      return;
   }
 }
 
@@ -67,10 +74,14 @@ int cable(std::string_view args, Reply &reply) {
   const std::string_view w = which;
   const std::lock_guard<std::mutex> lock(board_mutex);
   int up;
-  if (w == "wan") up = platform_check_wan_cable();
-  else if (w == "secondwan") up = platform_check_secondwan_cable();
-  else if (w == "usbwan") up = platform_check_usbwan_cable();
-  else return tq::bus::kInvalidArgument;
+  if (w == "wan")
+    up = platform_check_wan_cable();
+  else if (w == "secondwan")
+    up = platform_check_secondwan_cable();
+  else if (w == "usbwan")
+    up = platform_check_usbwan_cable();
+  else
+    return tq::bus::kInvalidArgument;
   reply.data.add_bool("link", up != 0);
   reply.with_data = true;
   return tq::bus::kOk;

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "bus_board.h"
-#include "commands.h"
 #include "bus/bus_client.h"
 #include "bus/bus_json.h"
 #include "bus/server/bus_server.h"
+#include "bus_board.h"
+#include "commands.h"
 #include "sys/sys_path.h"
 
 namespace tqutil {
@@ -47,10 +47,20 @@ int logged(const char *call, int status) {
 
 // The status texts of the firmware's bus library.
 const char *status_text(int status) {
-  static const char *const kTexts[] = {"Success", "Invalid command", "Invalid argument", "Method not found",
-                                       "Not found", "No response", "Permission denied", "Request timed out",
-                                       "Operation not supported", "Unknown error", "Connection failed",
-                                       "Out of memory", "Parsing message data failed", "System error"};
+  static const char *const kTexts[] = {"Success",
+                                       "Invalid command",
+                                       "Invalid argument",
+                                       "Method not found",
+                                       "Not found",
+                                       "No response",
+                                       "Permission denied",
+                                       "Request timed out",
+                                       "Operation not supported",
+                                       "Unknown error",
+                                       "Connection failed",
+                                       "Out of memory",
+                                       "Parsing message data failed",
+                                       "System error"};
   return status >= 0 && status < static_cast<int>(std::size(kTexts)) ? kTexts[status] : "Unknown error";
 }
 
@@ -63,10 +73,10 @@ int serve(int argc, char **argv) {
   tq::bus::Server server;
   add_board_service(server);
   // The firmware's reload waits 10 ms for its answer: these only log, so they answer at once.
-  server.add("network", "reload", [](std::string_view, tq::bus::Reply &) { return logged("network reload", 0); }, {},
-             true);
-  server.add("network", "restart", [](std::string_view, tq::bus::Reply &) { return logged("network restart", 0); },
-             {}, true);
+  server.add(
+      "network", "reload", [](std::string_view, tq::bus::Reply &) { return logged("network reload", 0); }, {}, true);
+  server.add(
+      "network", "restart", [](std::string_view, tq::bus::Reply &) { return logged("network restart", 0); }, {}, true);
   const std::string path = tq::bus::socket_path().c_str();
   if (!stop_on_signals() || !server.listen(path)) {
     const char *why = errno == EADDRINUSE ? "a bus already answers there" : std::strerror(errno);

@@ -33,8 +33,7 @@ struct Check {
   bool (*valid)(const char *);
 };
 
-constexpr Check kChecks[] = {
-    {"ip", valid_ip}, {"mask", valid_mask}, {"allowip", valid_allowip}, {"port", valid_port}};
+constexpr Check kChecks[] = {{"ip", valid_ip}, {"mask", valid_mask}, {"allowip", valid_allowip}, {"port", valid_port}};
 
 // "VALUE: valid" lines, or a JSON array of {"value", "valid"}; exit 1 when one is invalid.
 int report(const std::vector<std::pair<std::string, bool>> &results) {
@@ -45,8 +44,10 @@ int report(const std::vector<std::pair<std::string, bool>> &results) {
     if (!mode().json) std::printf("%s: %s\n", value.c_str(), ok ? "valid" : "invalid");
     json_array_append_new(list, to_json(Fields{{"value", Value::of(value)}, {"valid", Value::flag(ok)}}));
   }
-  if (mode().json) print_json(list);
-  else json_decref(list);
+  if (mode().json)
+    print_json(list);
+  else
+    json_decref(list);
   return all ? kOk : kNo;
 }
 
@@ -84,8 +85,10 @@ int cmd_screen(int argc, char **argv) {
   }
   const bool risky = is_rce_risk(value) == 1;
   json_decref(value);
-  if (mode().json) print_json(to_json(Fields{{"risky", Value::flag(risky)}}));
-  else std::printf("%s\n", risky ? "risky: a value holds shell metacharacters" : "clean");
+  if (mode().json)
+    print_json(to_json(Fields{{"risky", Value::flag(risky)}}));
+  else
+    std::printf("%s\n", risky ? "risky: a value holds shell metacharacters" : "clean");
   return risky ? kNo : kOk;
 }
 

@@ -85,7 +85,8 @@ const NamedValue *find_in(const Section &s, std::string_view name) {
 }  // namespace
 
 std::span<const Section> info_sections() {
-  static const Section all[] = {{nullptr, kBoardValues}, {"capabilities", kCapabilities}, {"platform", platform_values()}};
+  static const Section all[] = {
+      {nullptr, kBoardValues}, {"capabilities", kCapabilities}, {"platform", platform_values()}};
   return all;
 }
 
@@ -116,9 +117,10 @@ Fields read_all(const Section &s, bool with_slow) {
 }  // namespace
 
 void get_details() {
-  std::printf("  NAME is any name info shows; where two sections show a name, the bare name is the\n"
-              "  first one's and SECTION.NAME picks (capabilities.temperature). password is shown\n"
-              "  only when asked for by name.\n");
+  std::printf(
+      "  NAME is any name info shows; where two sections show a name, the bare name is the\n"
+      "  first one's and SECTION.NAME picks (capabilities.temperature). password is shown\n"
+      "  only when asked for by name.\n");
   for (int i = 0; i < kSectionCount; ++i) {
     const Section &s = sections()[i];
     std::string line = std::string(s.name != nullptr ? s.name : "values") + ":";
@@ -136,8 +138,10 @@ void get_details() {
 int cmd_info(int argc, char **argv) {
   bool with_esim = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--esim") == 0) with_esim = true;
-    else return usage_error("info", "takes --json and --esim only");
+    if (std::strcmp(argv[i], "--esim") == 0)
+      with_esim = true;
+    else
+      return usage_error("info", "takes --json and --esim only");
   }
   Fields parts[kSectionCount];
   for (int i = 0; i < kSectionCount; ++i) parts[i] = read_all(sections()[i], with_esim);

@@ -42,8 +42,9 @@ constexpr Command kCommands[] = {
     {"exec", "[--] PROG [ARGS]", "run a program without a shell, 30-second limit; exits with its status", cmd_exec,
      false,
      [] {
-       std::printf("  as a shell would: 127 not found, 126 not runnable, 128+N killed by signal N; 124 when\n"
-                   "  stopped at the limit\n");
+       std::printf(
+           "  as a shell would: 127 not found, 126 not runnable, 128+N killed by signal N; 124 when\n"
+           "  stopped at the limit\n");
      },
      false, true},
 };
@@ -62,8 +63,10 @@ void print_help(FILE *out) {
     char head[64];
     std::snprintf(head, sizeof head, "%.*s %.*s", static_cast<int>(c.name.size()), c.name.data(),
                   static_cast<int>(c.usage.size()), c.usage.data());
-    if (std::strlen(head) > 24) std::fprintf(out, "  %s\n%27s", head, "");
-    else std::fprintf(out, "  %-24s ", head);
+    if (std::strlen(head) > 24)
+      std::fprintf(out, "  %s\n%27s", head, "");
+    else
+      std::fprintf(out, "  %-24s ", head);
     std::fprintf(out, "%.*s\n", static_cast<int>(c.summary.size()), c.summary.data());
   }
 }

@@ -16,8 +16,10 @@ Value text_or_absent(const char *text) { return text[0] != '\0' ? Value::of(text
 
 int net_status() {
   const bool up = get_net_status() != 0;
-  if (mode().json) print_json(to_json(Fields{{"online", Value::flag(up)}}));
-  else std::printf("%s\n", up ? "online" : "offline");
+  if (mode().json)
+    print_json(to_json(Fields{{"online", Value::flag(up)}}));
+  else
+    std::printf("%s\n", up ? "online" : "offline");
   return up ? kOk : kNo;
 }
 
@@ -41,7 +43,8 @@ int net_ip(const char *iface) {
   char v6[64] = "";
   unsigned prefix = 0;
   Value ipv6 = Value::absent();
-  if (get_ipaddrv6_by_ifname(iface, v6, &prefix, 0) == 0) ipv6 = Value::of(std::string(v6) + "/" + std::to_string(prefix));
+  if (get_ipaddrv6_by_ifname(iface, v6, &prefix, 0) == 0)
+    ipv6 = Value::of(std::string(v6) + "/" + std::to_string(prefix));
   return answer({{"ipv4", Value::of(ip)}, {"ipv6", ipv6}}, true);
 }
 

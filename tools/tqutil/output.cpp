@@ -33,8 +33,10 @@ void hide_library_messages() {
   FILE *stream = fdopen(saved, "w");
   const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (stream == nullptr || null_fd < 0) {
-    if (stream != nullptr) std::fclose(stream);
-    else close(saved);
+    if (stream != nullptr)
+      std::fclose(stream);
+    else
+      close(saved);
     if (null_fd >= 0) close(null_fd);
     return;
   }
@@ -42,7 +44,8 @@ void hide_library_messages() {
   dup2(null_fd, STDERR_FILENO);  // the copy on 2 is inherited by child processes
   if (null_fd != STDERR_FILENO) close(null_fd);
   diag_stream = stream;
-  if (__sanitizer_set_report_fd != nullptr) __sanitizer_set_report_fd(reinterpret_cast<void *>(static_cast<intptr_t>(saved)));
+  if (__sanitizer_set_report_fd != nullptr)
+    __sanitizer_set_report_fd(reinterpret_cast<void *>(static_cast<intptr_t>(saved)));
 }
 
 void complain(const char *fmt, ...) {
@@ -56,10 +59,14 @@ void complain(const char *fmt, ...) {
 
 json_t *to_json(const Value &value) {
   switch (value.kind) {
-    case Value::kText: return json_string(value.text.c_str());
-    case Value::kFlag: return json_boolean(value.number != 0);
-    case Value::kNumber: return json_integer(static_cast<json_int_t>(value.number));
-    case Value::kAbsent: break;
+    case Value::kText:
+      return json_string(value.text.c_str());
+    case Value::kFlag:
+      return json_boolean(value.number != 0);
+    case Value::kNumber:
+      return json_integer(static_cast<json_int_t>(value.number));
+    case Value::kAbsent:
+      break;
   }
   return json_null();
 }
@@ -71,7 +78,8 @@ json_t *to_json(const Fields &fields) {
 }
 
 int print_json(json_t *document) {
-  char *text = document != nullptr ? json_dumps(document, JSON_INDENT(2) | JSON_PRESERVE_ORDER | JSON_ENCODE_ANY) : nullptr;
+  char *text =
+      document != nullptr ? json_dumps(document, JSON_INDENT(2) | JSON_PRESERVE_ORDER | JSON_ENCODE_ANY) : nullptr;
   json_decref(document);
   if (text == nullptr) {
     complain("tqutil: the answer could not be written as JSON");

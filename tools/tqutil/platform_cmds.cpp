@@ -60,12 +60,18 @@ int cmd_cable(int argc, char **argv) {
   if (argc != 2) return usage_error("cable", "needs wan, secondwan or usbwan");
   const std::string_view which = argv[1];
   int up;
-  if (which == "wan") up = platform_check_wan_cable();
-  else if (which == "secondwan") up = platform_check_secondwan_cable();
-  else if (which == "usbwan") up = platform_check_usbwan_cable();
-  else return usage_error("cable", "needs wan, secondwan or usbwan");
-  if (mode().json) print_json(to_json(Fields{{argv[1], Value::flag(up != 0)}}));
-  else std::printf("%s: %s\n", argv[1], up ? "link up" : "no link");
+  if (which == "wan")
+    up = platform_check_wan_cable();
+  else if (which == "secondwan")
+    up = platform_check_secondwan_cable();
+  else if (which == "usbwan")
+    up = platform_check_usbwan_cable();
+  else
+    return usage_error("cable", "needs wan, secondwan or usbwan");
+  if (mode().json)
+    print_json(to_json(Fields{{argv[1], Value::flag(up != 0)}}));
+  else
+    std::printf("%s: %s\n", argv[1], up ? "link up" : "no link");
   return up ? kOk : kNo;
 }
 
@@ -86,9 +92,12 @@ int cmd_network(int argc, char **argv) {
   if (argc != 2) return usage_error("network", "needs reload or restart");
   const std::string_view what = argv[1];
   int rc;
-  if (what == "reload") rc = platform_network_reload();
-  else if (what == "restart") rc = platform_network_restart();
-  else return usage_error("network", "needs reload or restart");
+  if (what == "reload")
+    rc = platform_network_reload();
+  else if (what == "restart")
+    rc = platform_network_restart();
+  else
+    return usage_error("network", "needs reload or restart");
   if (rc != 0) {
     complain("tqutil network: %s failed (%d)", argv[1], rc);
     return kNo;

@@ -108,7 +108,8 @@ int take_stop_signal() {
 int cmd_usb_power_cycle(int argc, char **argv) {
   char *end = nullptr;
   errno = 0;
-  const unsigned long parsed = argc == 2 && argv[1][0] >= '0' && argv[1][0] <= '9' ? std::strtoul(argv[1], &end, 10) : 0;
+  const unsigned long parsed =
+      argc == 2 && argv[1][0] >= '0' && argv[1][0] <= '9' ? std::strtoul(argv[1], &end, 10) : 0;
   if (end == nullptr || *end != '\0' || errno != 0 || parsed > 3600)
     return usage_error("usb-power-cycle", "needs SECONDS (0-3600)");
   const auto seconds = static_cast<unsigned>(parsed);
@@ -141,7 +142,8 @@ int cmd_usb_power_cycle(int argc, char **argv) {
   int stop_signal = 0, status = -1;
   for (bool running = true; running && stop_signal == 0;) {
     const int64_t left = until - tq::monotonic_ms();
-    if (countdown && left > 0) std::fprintf(diag(), "\rUSB power is off; on again in %lld s ", static_cast<long long>((left + 999) / 1000));
+    if (countdown && left > 0)
+      std::fprintf(diag(), "\rUSB power is off; on again in %lld s ", static_cast<long long>((left + 999) / 1000));
     pollfd p{wake_pipe[0], POLLIN, 0};
     poll(&p, 1, left > 0 ? static_cast<int>((left - 1) % 1000 + 1) : 1000);
     if (const int sig = take_stop_signal()) stop_signal = sig;

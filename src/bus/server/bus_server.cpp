@@ -118,16 +118,20 @@ void Server::run(int stop_fd, std::vector<std::unique_ptr<Client>> &clients) {
         if (n > 0) c.in.append(chunk, static_cast<size_t>(n));
         Message m;
         for (bool complete = true; c.fd && complete;) {
-          if (!take_message(c.in, m, complete)) c.fd.reset();
-          else if (complete) handle(c, m.type, m.seq, m.peer, m.data(), m.len());
+          if (!take_message(c.in, m, complete))
+            c.fd.reset();
+          else if (complete)
+            handle(c, m.type, m.seq, m.peer, m.data(), m.len());
         }
       } else if (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) {
         c.fd.reset();
       }
       if (c.fd && !c.out.empty()) {
         const ssize_t n = send(c.fd.get(), c.out.data(), c.out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n > 0) c.out.erase(0, static_cast<size_t>(n));
-        else if (n < 0 && errno != EAGAIN && errno != EINTR) c.fd.reset();
+        if (n > 0)
+          c.out.erase(0, static_cast<size_t>(n));
+        else if (n < 0 && errno != EAGAIN && errno != EINTR)
+          c.fd.reset();
       }
     }
     std::erase_if(clients, [](const std::unique_ptr<Client> &c) { return !c->fd; });

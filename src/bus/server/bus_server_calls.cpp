@@ -24,15 +24,15 @@ void run_method(auto &job) {
 
 }  // namespace
 
-void Server::add(const std::string &object, const std::string &method, Method handler, Policy policy,
-                 bool quick) {
+void Server::add(const std::string &object, const std::string &method, Method handler, Policy policy, bool quick) {
   std::erase(quick_, std::make_pair(object, method));
   if (quick) quick_.emplace_back(object, method);
   Object *target = nullptr;
   for (auto &o : objects_)
     if (o.path == object) target = &o;
   // Ids below 1024 belong to the bus's own objects.
-  if (target == nullptr) target = &objects_.emplace_back(Object{object, 0x1000u + static_cast<uint32_t>(objects_.size()), {}});
+  if (target == nullptr)
+    target = &objects_.emplace_back(Object{object, 0x1000u + static_cast<uint32_t>(objects_.size()), {}});
   for (auto &m : target->methods) {
     if (m.first == method) {
       m.second = {std::move(handler), std::move(policy)};
@@ -90,8 +90,9 @@ int Server::invoke(Client &c, uint16_t seq, uint32_t peer, const uint8_t *data, 
     if (m.first == reinterpret_cast<const char *>(method.data())) handler = &m.second.first;
   if (handler == nullptr) return kMethodNotFound;
   if (args.at == nullptr) return kInvalidArgument;  // the firmware's library refuses a call without data
-  Job job{c.id, seq, published_ ? peer : object->id, object->id, handler,
-          std::string(reinterpret_cast<const char *>(args.data()), args.len()), 0, {}};
+  Job job{c.id,       seq,     published_ ? peer : object->id,
+          object->id, handler, std::string(reinterpret_cast<const char *>(args.data()), args.len()),
+          0,          {}};
   if (std::find(quick_.begin(), quick_.end(), std::make_pair(object->path, std::string(job_method_name(method)))) !=
       quick_.end()) {
     run_method(job);
@@ -117,7 +118,9 @@ void Server::handle(Client &c, uint8_t type, uint16_t seq, uint32_t peer, const 
     }
     case kLookup:
       parse_message(data, len, attrs);
-      return lookup(c, seq, peer, attrs[kAttrObjPath].at != nullptr ? reinterpret_cast<const char *>(attrs[kAttrObjPath].data()) : nullptr);
+      return lookup(
+          c, seq, peer,
+          attrs[kAttrObjPath].at != nullptr ? reinterpret_cast<const char *>(attrs[kAttrObjPath].data()) : nullptr);
     case kInvoke: {
       const int status = invoke(c, seq, peer, data, len);
       if (status < 0) return;
@@ -172,8 +175,10 @@ void Server::answer(Client &c, Job &job) {
     body.put_u32(kAttrObjId, job.object);
     body.put_raw(kAttrData, job.reply.data.payload());
     // Data larger than a message may be is no answer the caller can have: a failed call.
-    if (body.fits()) c.queue(kDataMsg, job.seq, job.peer, body);
-    else job.status = kUnknownError;
+    if (body.fits())
+      c.queue(kDataMsg, job.seq, job.peer, body);
+    else
+      job.status = kUnknownError;
   }
   Blob body;
   body.put_u32(kAttrStatus, static_cast<uint32_t>(job.status));
