@@ -71,7 +71,7 @@ int await_reply(int fd, int64_t deadline, bool want_text, std::string &text, boo
 int invoke(const char *object, const char *method, const char *args_json, int timeout_ms, char **reply) noexcept {
   if (object == nullptr || method == nullptr) return -1;
   try {
-    const int64_t setup = now_ms() + kSetupLimitMs;
+    const int64_t setup = monotonic_ms() + kSetupLimitMs;
     const SysPath path = socket_path();
     const UniqueFd fd = path.ok() ? connect_bus(path, setup) : UniqueFd();
     uint32_t id = 0;
@@ -85,10 +85,10 @@ int invoke(const char *object, const char *method, const char *args_json, int ti
     body.put_raw(kAttrData, args.payload());
     if (!body.fits()) return kInvalidArgument;  // as the firmware's library refuses it
 
-    const int64_t deadline = timeout_ms > 0 ? now_ms() + timeout_ms : timeout_ms < 0 ? setup : -1;
+    const int64_t deadline = timeout_ms > 0 ? monotonic_ms() + timeout_ms : timeout_ms < 0 ? setup : -1;
     if (!send_all(fd.get(), encode(kInvoke, kInvokeSeq, id, body), deadline))
-      return deadline >= 0 && now_ms() >= deadline ? kTimeout : kInvalidArgument;  // as on a dead connection
-    if (timeout_ms < 0) return kTimeout;                                           // sent, but not waited for
+      return deadline >= 0 && monotonic_ms() >= deadline ? kTimeout : kInvalidArgument;  // as on a dead connection
+    if (timeout_ms < 0) return kTimeout;                                                 // sent, but not waited for
 
     std::string text;
     bool refused = false;

@@ -35,7 +35,7 @@ bool wait_for(int fd, short events, int64_t deadline, bool &timed_out) {
   for (;;) {
     int wait = -1;
     if (deadline >= 0) {
-      const int64_t left = deadline - now_ms();
+      const int64_t left = deadline - monotonic_ms();
       if (left <= 0) {
         timed_out = true;
         return false;
@@ -63,12 +63,6 @@ Recv read_exact(int fd, uint8_t *data, size_t len, int64_t deadline) {
 }
 
 }  // namespace
-
-int64_t now_ms() noexcept {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 std::string encode(uint8_t type, uint16_t seq, uint32_t peer, const Blob &body) {
   std::string out(kHeaderSize, '\0');

@@ -9,6 +9,7 @@
 
 #include "bus/bus_blob.h"
 #include "bus/bus_client.h"
+#include "sys/clock.h"
 #include "sys/handles.h"
 
 namespace tq::bus {
@@ -54,13 +55,13 @@ struct Message {
   size_t len() const { return blob.size() - 4; }
 };
 
-// Milliseconds on the monotonic clock.
-int64_t now_ms() noexcept;
+// Deadlines are on the monotonic clock.
+using tq::monotonic_ms;
 
 // The whole message for the socket.
 std::string encode(uint8_t type, uint16_t seq, uint32_t peer, const Blob &body);
 
-// Sends all of `bytes` before `deadline` (now_ms() based, -1: none); false when the peer is gone,
+// Sends all of `bytes` before `deadline` (monotonic_ms() based, -1: none); false when the peer is gone,
 // stopped reading until the deadline, or the message is larger than the bus takes.
 bool send_all(int fd, const std::string &bytes, int64_t deadline) noexcept;
 

@@ -192,7 +192,7 @@ TEST_F(BusCall, PeerClosingMidCallIsConnectionFailed) {
   tqtest::BusPeer peer(board, [](int fd) {
     tqtest::BusPeer::answer_lookup(fd);
     tq::bus::Message invoke;
-    tq::bus::recv_message(fd, tq::bus::now_ms() + 2000, invoke);
+    tq::bus::recv_message(fd, tq::monotonic_ms() + 2000, invoke);
   });
   char *reply = kUntouched;
   EXPECT_EQ(tq_ubus_call("test", "hang", 2000, &reply), 10);

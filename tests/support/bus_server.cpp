@@ -99,7 +99,7 @@ BusPeer::~BusPeer() {
 
 void BusPeer::answer_lookup(int fd) {
   tq::bus::Message lookup;
-  if (tq::bus::recv_message(fd, tq::bus::now_ms() + 2000, lookup) != tq::bus::Recv::kMessage) return;
+  if (tq::bus::recv_message(fd, tq::monotonic_ms() + 2000, lookup) != tq::bus::Recv::kMessage) return;
   tq::bus::Blob found;
   found.put_u32(tq::bus::kAttrObjId, 0x1000);
   tq::bus::Blob ok;
@@ -110,7 +110,7 @@ void BusPeer::answer_lookup(int fd) {
 
 tq::bus::Message BusPeer::read_invoke(int fd) {
   tq::bus::Message invoke;
-  tq::bus::recv_message(fd, tq::bus::now_ms() + 2000, invoke);
+  tq::bus::recv_message(fd, tq::monotonic_ms() + 2000, invoke);
   return invoke;
 }
 

@@ -16,18 +16,12 @@ constexpr int kSetupLimitMs = 5000;
 
 // Each object with its signature; the bus answers with the id it gave the object.
 bool Server::register_objects(int fd) {
-  const int64_t deadline = now_ms() + kSetupLimitMs;
+  const int64_t deadline = monotonic_ms() + kSetupLimitMs;
   uint16_t seq = 0;
   for (Object &o : objects_) {
     Blob body;
     body.put_string(kAttrObjPath, o.path);
-    const size_t signature = body.open_nested(kAttrSignature);
-    for (const auto &m : o.methods) {
-      const size_t table = body.open(m.first, false);
-      for (const auto &[name, type] : m.second.second) body.add_int32(name, static_cast<int32_t>(type));
-      body.close(table);
-    }
-    body.close(signature);
+    put_signature(body, o);
     ++seq;
     if (!send_all(fd, encode(kAddObject, seq, 0, body), deadline)) return false;
     bool named = false;
@@ -49,7 +43,7 @@ bool Server::register_objects(int fd) {
 }
 
 bool list_objects(const std::string &socket_path, std::vector<std::string> &paths) {
-  const int64_t deadline = now_ms() + kSetupLimitMs;
+  const int64_t deadline = monotonic_ms() + kSetupLimitMs;
   const UniqueFd fd = connect_bus(socket_path.c_str(), deadline);
   if (!fd || !send_all(fd.get(), encode(kLookup, 1, 0, Blob()), deadline)) return false;
   for (Message m; recv_message(fd.get(), deadline, m) == Recv::kMessage;) {
@@ -64,7 +58,7 @@ bool list_objects(const std::string &socket_path, std::vector<std::string> &path
 }
 
 bool Server::publish(const std::string &socket_path, int stop_fd) {
-  UniqueFd fd = connect_bus(socket_path.c_str(), now_ms() + kSetupLimitMs);
+  UniqueFd fd = connect_bus(socket_path.c_str(), monotonic_ms() + kSetupLimitMs);
   if (!fd || (wake_[0] < 0 && pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)) return false;
   if (!register_objects(fd.get())) return false;
   published_ = true;

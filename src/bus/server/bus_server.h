@@ -79,6 +79,8 @@ class Server {
   void handle(Client &c, uint8_t type, uint16_t seq, uint32_t peer, const uint8_t *data, size_t len);
   void lookup(Client &c, uint16_t seq, uint32_t peer, const char *path);
   void describe(Client &c, uint16_t seq, uint32_t peer, const Object &o);
+  // The object's methods and their argument types, as a lookup shows them and a registration sends.
+  static void put_signature(Blob &body, const Object &o);
   int invoke(Client &c, uint16_t seq, uint32_t peer, const uint8_t *data, size_t len);
   bool register_objects(int fd);
   // Serves `clients` (and new ones when listening) until stopped, or until none is left.

@@ -42,11 +42,7 @@ void Server::add(const std::string &object, const std::string &method, Method ha
   target->methods.emplace_back(method, std::make_pair(std::move(handler), std::move(policy)));
 }
 
-void Server::describe(Client &c, uint16_t seq, uint32_t peer, const Object &o) {
-  Blob body;
-  body.put_string(kAttrObjPath, o.path);
-  body.put_u32(kAttrObjId, o.id);
-  body.put_u32(kAttrObjType, o.id);
+void Server::put_signature(Blob &body, const Object &o) {
   const size_t signature = body.open_nested(kAttrSignature);
   for (const auto &m : o.methods) {
     const size_t table = body.open(m.first, false);
@@ -54,6 +50,14 @@ void Server::describe(Client &c, uint16_t seq, uint32_t peer, const Object &o) {
     body.close(table);
   }
   body.close(signature);
+}
+
+void Server::describe(Client &c, uint16_t seq, uint32_t peer, const Object &o) {
+  Blob body;
+  body.put_string(kAttrObjPath, o.path);
+  body.put_u32(kAttrObjId, o.id);
+  body.put_u32(kAttrObjType, o.id);
+  put_signature(body, o);
   c.queue(kDataMsg, seq, peer, body);
 }
 
