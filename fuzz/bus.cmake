@@ -7,7 +7,7 @@ set(TQ_THIRD_PARTY_PREFIX "${PROJECT_SOURCE_DIR}/build/third-party" CACHE PATH "
 find_path(TQ_FUZZ_BLOBMSG_INCLUDE libubox/blobmsg_json.h HINTS ${TQ_THIRD_PARTY_PREFIX}/include)
 find_library(TQ_FUZZ_BLOBMSG_JSON blobmsg_json HINTS ${TQ_THIRD_PARTY_PREFIX}/lib)
 find_library(TQ_FUZZ_UBOX ubox HINTS ${TQ_THIRD_PARTY_PREFIX}/lib)
-if(TQ_FUZZ_BLOBMSG_INCLUDE AND TQ_FUZZ_BLOBMSG_JSON AND TQ_FUZZ_UBOX)
+if(NOT CMAKE_CROSSCOMPILING AND TQ_FUZZ_BLOBMSG_INCLUDE AND TQ_FUZZ_BLOBMSG_JSON AND TQ_FUZZ_UBOX)
   tq_fuzz_target(bus_json_fuzz ${CMAKE_CURRENT_LIST_DIR}/bus_json_fuzz.cpp)
   target_include_directories(bus_json_fuzz SYSTEM PRIVATE ${TQ_FUZZ_BLOBMSG_INCLUDE})
   target_link_libraries(bus_json_fuzz PRIVATE ${TQ_FUZZ_BLOBMSG_JSON} ${TQ_FUZZ_UBOX})

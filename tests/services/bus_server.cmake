@@ -6,11 +6,13 @@ if(TQ_HAVE_UBUS)
 endif()
 
 set(tq_third_party_default "")
-if(EXISTS ${PROJECT_SOURCE_DIR}/build/third-party/sbin/ubusd)
+# The prefix holds programs and libraries for this machine: a cross build cannot link them.
+if(NOT CMAKE_CROSSCOMPILING AND EXISTS ${PROJECT_SOURCE_DIR}/build/third-party/sbin/ubusd)
   set(tq_third_party_default ${PROJECT_SOURCE_DIR}/build/third-party)
 endif()
 set(TQ_THIRD_PARTY_PREFIX "${tq_third_party_default}" CACHE PATH "Prefix holding the firmware's ubusd, ubus and libubus")
-if(TQ_THIRD_PARTY_PREFIX AND EXISTS ${TQ_THIRD_PARTY_PREFIX}/sbin/ubusd AND EXISTS ${TQ_THIRD_PARTY_PREFIX}/bin/ubus)
+if(NOT CMAKE_CROSSCOMPILING AND TQ_THIRD_PARTY_PREFIX AND EXISTS ${TQ_THIRD_PARTY_PREFIX}/sbin/ubusd
+   AND EXISTS ${TQ_THIRD_PARTY_PREFIX}/bin/ubus)
   find_library(TQ_TP_UBUS ubus PATHS ${TQ_THIRD_PARTY_PREFIX}/lib NO_DEFAULT_PATH)
   find_library(TQ_TP_UBOX ubox PATHS ${TQ_THIRD_PARTY_PREFIX}/lib NO_DEFAULT_PATH)
   target_compile_definitions(test_services PRIVATE TQ_THIRD_PARTY_PREFIX="${TQ_THIRD_PARTY_PREFIX}")
