@@ -17,16 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_input.h"
+
 extern char **environ;
 
 namespace {
 
-std::vector<unsigned char> random_bytes(size_t n) {
-  std::vector<unsigned char> data(n);
-  std::mt19937 rng(1);
-  for (auto &b : data) b = static_cast<unsigned char>(rng());
-  return data;
-}
+using tqbench::random_bytes;
 
 void set_bytes(benchmark::State &state, size_t per_iteration) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * per_iteration));

@@ -20,14 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "../bench_input.h"
+
 namespace {
 
-std::vector<unsigned char> random_bytes(size_t n) {
-  std::vector<unsigned char> data(n);
-  std::mt19937 rng(1);
-  for (auto &b : data) b = static_cast<unsigned char>(rng());
-  return data;
-}
+using tqbench::random_bytes;
 
 volatile unsigned char sink;
 

@@ -2,12 +2,9 @@
 
 #include <tq-utils.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "bus/bus_wire.h"
 #include "commands.h"
