@@ -18,25 +18,26 @@ void strip_trailing_newline(char *line) noexcept {
 
 namespace tq {
 
-namespace {
-
-bool is_regular(const struct stat &st) { return S_ISREG(st.st_mode); }
-
-}  // namespace
+UniqueFd open_regular_file(const char *path, bool follow_links, struct stat &st) noexcept {
+  if (path == nullptr || path[0] == '\0') return UniqueFd();
+  // A path descriptor opens nothing, since opening alone can act (a watchdog device starts
+  // counting, a terminal becomes ours, a FIFO's writer wakes), and pins the inode it looked at,
+  // however the name is swapped meanwhile.
+  const UniqueFd where(::open(path, O_PATH | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW)));
+  if (!where || fstat(where.get(), &st) != 0 || !S_ISREG(st.st_mode)) return UniqueFd();
+  // Reopening by name would race again; without /proc there is no other way to the inode.
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", where.get());
+  UniqueFd fd(::open(self, O_RDONLY | O_NOCTTY | O_CLOEXEC));
+  struct stat opened;
+  if (!fd || fstat(fd.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
+    return UniqueFd();
+  return fd;
+}
 
 UniqueFd open_sys_file(const char *path) noexcept {
-  if (path == nullptr || path[0] == '\0') return UniqueFd();
-  // Looked at before opening, as opening alone can act: a watchdog device starts counting, a
-  // terminal becomes ours, a FIFO's writer wakes.
   struct stat st;
-  if (stat(path, &st) != 0 || !is_regular(st)) return UniqueFd();
-  UniqueFd fd(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd) return UniqueFd();
-  // The name may have been pointed elsewhere between the two looks.
-  if (fstat(fd.get(), &st) != 0 || !is_regular(st)) return UniqueFd();
-  // Blocking again, as a driver's node may honour O_NONBLOCK; no other status flag was set.
-  if (fcntl(fd.get(), F_SETFL, 0) != 0) return UniqueFd();
-  return fd;
+  return open_regular_file(path, true, st);
 }
 
 UniqueFile open_sys_stream(const char *path) noexcept {

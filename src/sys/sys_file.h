@@ -3,6 +3,8 @@
 // counts as absent, so a planted or broken node can neither block a reader nor open a device.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -17,8 +19,14 @@ namespace tq {
 // Far above any configuration or kernel table a router holds; a longer file is not read at all.
 inline constexpr std::size_t kSysTextLimit = std::size_t{16} << 20;
 
-// Opens a system file for reading: close-on-exec, never blocking and never becoming a controlling
-// terminal. Empty when the file is absent in the sense above.
+// Opens `path` for reading (close-on-exec, never a controlling terminal) only when it names a
+// regular file, whose status is then in `st`; with follow_links false a link at the path counts
+// as absent. Nothing else at the path is ever opened, even while its name is being swapped. Needs
+// /proc: without it nothing opens.
+UniqueFd open_regular_file(const char *path, bool follow_links, struct stat &st) noexcept;
+
+// Opens a system file for reading, as open_regular_file following links. Empty when the file is
+// absent in the sense above.
 UniqueFd open_sys_file(const char *path) noexcept;
 // The same as a stream, for the line and record readers.
 UniqueFile open_sys_stream(const char *path) noexcept;
