@@ -1,42 +1,37 @@
 #include "sys/tmp_record.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "sys/fd_io.h"
 #include "sys/handles.h"
+#include "sys/replace_file.h"
+#include "sys/sys_file.h"
 
 namespace tq {
 
-int open_tmp_record(const char *path) noexcept {
-  if (path == nullptr || path[0] == '\0') return -1;
-  UniqueFd fd(::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+int open_tmp_record(const char *path, std::size_t limit) noexcept {
   struct stat st {};
-  if (!fd || fstat(fd.get(), &st) != 0) return -1;
+  UniqueFd fd = open_regular_file(path, false, st);
   // Anyone else's file, or one they may write, could hold whatever they want us to believe; a
   // second name is a hard link someone made to one of our other files.
-  if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_nlink != 1)
+  const bool trusted_owner = st.st_uid == geteuid() || st.st_uid == 0;
+  if (!fd || !trusted_owner || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_nlink != 1 ||
+      static_cast<unsigned long long>(st.st_size) > limit)
     return -1;
   return fd.release();
 }
 
+bool read_tmp_record(const char *path, std::string &out, std::size_t limit) noexcept {
+  out.clear();
+  const UniqueFd fd(open_tmp_record(path, limit));
+  return fd && read_all(fd.get(), out, limit);
+}
+
 bool write_tmp_record(const char *path, const char *data, size_t len) noexcept {
-  if (path == nullptr || path[0] == '\0') return false;
-  char temp[4096];
-  const int n = std::snprintf(temp, sizeof temp, "%s.XXXXXX", path);
-  if (n < 0 || static_cast<size_t>(n) >= sizeof temp) return false;
-  // mkostemp creates with O_EXCL: a name someone planted first is never opened.
-  UniqueFd out(mkostemp(temp, O_CLOEXEC));
-  if (!out) return false;
-  bool ok = fchmod(out.get(), 0644) == 0 && write_all(out.get(), data, len);
-  ok = ::close(out.release()) == 0 && ok;
-  if (ok && std::rename(temp, path) == 0) return true;
-  unlink(temp);
-  return false;
+  ReplacementFile out(path);
+  // Readable by the other programs that look for the record, whatever our umask.
+  return out.ok() && fchmod(out.fd(), 0644) == 0 && write_all(out.fd(), data, len) && out.commit();
 }
 
 }  // namespace tq

@@ -1,16 +1,25 @@
-// Small records the library keeps under /tmp, a folder where any local user may plant links,
-// FIFOs and files of their own: other firmware reads them at their fixed paths.
+// Small records kept under /tmp, a folder where any local user may plant links, FIFOs and files of
+// their own: the library's caches, and status files the firmware writes there for others to read.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 namespace tq {
 
+// Far above any record the firmware keeps under /tmp; a longer one is not read at all.
+inline constexpr std::size_t kTmpRecordLimit = std::size_t{1} << 20;
+
 // Opens the record for reading (a descriptor the caller closes) only when it is a regular file
-// owned by this process's user, with one name, that neither group nor others may write; -1
-// (absent) otherwise.
-// A link at the path is never followed and a FIFO never blocks.
-int open_tmp_record(const char *path) noexcept;
+// owned by this process's user or by root, with one name, that neither group nor others may
+// write, and no longer than `limit` bytes; -1 (absent) otherwise. A link at the path is never
+// followed, and nothing else at the path (a FIFO, a device) is ever opened.
+int open_tmp_record(const char *path, std::size_t limit = SIZE_MAX) noexcept;
+
+// The whole record, at most `limit` bytes, under the rule above; false when absent, unreadable or
+// longer than that.
+bool read_tmp_record(const char *path, std::string &out, std::size_t limit = kTmpRecordLimit) noexcept;
 
 // Replaces the record with `data`: written to a new file in the same folder, never through a
 // link, then renamed over whatever was at the path. False when it could not be written.

@@ -1,0 +1,71 @@
+#include "sys/replace_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <new>
+
+namespace tq {
+
+namespace {
+
+constexpr int kNameTries = 64;
+
+// Six letters or digits; names need not be secret, only hard to plant all in advance.
+void random_suffix(char (&out)[7]) noexcept {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  uint64_t bits = 0;
+  if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    bits = static_cast<uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(getpid());
+  }
+  for (char &c : out) {
+    c = kChars[bits % (sizeof kChars - 1)];
+    bits /= sizeof kChars - 1;
+  }
+  out[6] = '\0';
+}
+
+}  // namespace
+
+ReplacementFile::ReplacementFile(const char *target, mode_t mode) noexcept {
+  if (target == nullptr || target[0] == '\0') return;
+  try {
+    target_ = target;
+    temp_.reserve(target_.size() + 8);
+  } catch (const std::bad_alloc &) {
+    return;
+  }
+  for (int i = 0; i < kNameTries; ++i) {
+    char suffix[7];
+    random_suffix(suffix);
+    temp_.assign(target_).append(".").append(suffix);
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd_ >= 0 || errno != EEXIST) break;
+  }
+  if (fd_ < 0) temp_.clear();
+}
+
+ReplacementFile::~ReplacementFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temp_.empty()) unlink(temp_.c_str());
+}
+
+bool ReplacementFile::commit() noexcept {
+  if (fd_ < 0) return false;
+  // Flushed first: a power cut after the rename must not leave an empty file in place of the old.
+  bool ok = fdatasync(fd_) == 0;
+  ok = ::close(fd_) == 0 && ok;
+  fd_ = -1;
+  if (!ok || std::rename(temp_.c_str(), target_.c_str()) != 0) return false;
+  temp_.clear();
+  return true;
+}
+
+}  // namespace tq

@@ -1,0 +1,32 @@
+// A file written beside its target under a name of its own and renamed over the target once
+// complete: readers see the old file or the whole new one, and whatever was at the path (a link,
+// a FIFO) is replaced, never written through.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace tq {
+
+class ReplacementFile {
+ public:
+  // Creates the new file in the target's folder with `mode` less the umask, as open(2) would:
+  // exclusively, so a name someone planted first is never opened.
+  explicit ReplacementFile(const char *target, mode_t mode = 0666) noexcept;
+  ~ReplacementFile();  // removes the new file unless it was committed
+  ReplacementFile(const ReplacementFile &) = delete;
+  ReplacementFile &operator=(const ReplacementFile &) = delete;
+
+  bool ok() const noexcept { return fd_ >= 0; }
+  int fd() const noexcept { return fd_; }
+  // Flushes, closes and renames the new file over the target; false, with the new file removed
+  // and the target as it was, when any step fails.
+  bool commit() noexcept;
+
+ private:
+  std::string target_, temp_;
+  int fd_ = -1;
+};
+
+}  // namespace tq
