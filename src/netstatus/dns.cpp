@@ -1,12 +1,13 @@
-#include <sys/stat.h>
 #include <tq-utils.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "sys/handles.h"
 #include "sys/sys_file.h"
 #include "sys/sys_path.h"
+#include "sys/tmp_record.h"
 
 namespace {
 
@@ -22,8 +23,12 @@ bool build_path(char (&out)[kPathSize], const char *fmt, const char *name) noexc
   return true;
 }
 
-// A FIFO or a device in place of the file is no resolver file: the next place is looked at.
-bool exists(const char *path) noexcept { return tq::sys_file_usable(path); }
+// Both places are under /tmp: a link, a FIFO, a file another user planted there or one too long
+// to be a resolver file is none, and the next place is looked at.
+bool exists(const char *path) noexcept {
+  const tq::UniqueFd fd(tq::open_tmp_record(path, tq::kTmpRecordLimit));
+  return static_cast<bool>(fd);
+}
 
 void copy_token(char *buf, size_t size, const char *token) noexcept {
   if (buf == nullptr || size == 0) return;
@@ -63,7 +68,9 @@ extern "C" int get_dns_by_interface(const char *iface, char *dns1, size_t size1,
   char header[64] = {};
   const int n = std::snprintf(header, sizeof header, "# Interface %s\n", iface);
   if (n < 0 || static_cast<size_t>(n) >= sizeof header) return -1;
-  const tq::UniqueFile in = tq::open_sys_stream(get_resolv_file_path("resolv.conf.auto"));
+  std::string text;
+  if (!tq::read_tmp_record(get_resolv_file_path("resolv.conf.auto"), text) || text.empty()) return -1;
+  const tq::UniqueFile in(fmemopen(text.data(), text.size(), "r"));
   if (!in) return -1;
   // Room for the header and one byte more: a longer line is no header, and costs no memory.
   char line[sizeof header + 1];

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <tq-utils.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,6 +102,52 @@ TEST(DnsServers, ResolverFileInTmpIsPreferredToTheSubfolder) {
   EXPECT_STREQ(dns1, "192.0.2.1");
 
   EXPECT_STREQ(get_resolv_file_path(nullptr), "");
+}
+
+// Any local user may create files in /tmp: only one root (or we) wrote, and no one else may
+// change, is a resolver file.
+TEST(DnsServers, AResolverFileAnotherUserCouldHaveWrittenIsIgnored) {
+  const tqtest::Board board;
+  const tqtest::UseBoard use(board);
+  const std::string in_tmp = board.path("/tmp/resolv.conf.auto");
+  const char *const planted = "# Interface wan\nnameserver 6.6.6.6\n";
+  board.write("/tmp/resolv.conf.d/resolv.conf.auto", "# Interface wan\nnameserver 192.0.2.1\n");
+  board.write("/elsewhere", planted);
+  struct Case {
+    const char *name;
+    std::function<void()> plant;
+  };
+  const std::vector<Case> cases = {
+      {"another user's",
+       [&] {
+         board.write("/tmp/resolv.conf.auto", planted);
+         ASSERT_EQ(chown(in_tmp.c_str(), 65534, 65534), 0);
+       }},
+      {"group-writable", [&] { board.write("/tmp/resolv.conf.auto", planted, 0664); }},
+      {"world-writable", [&] { board.write("/tmp/resolv.conf.auto", planted, 0646); }},
+      {"a second name", [&] { ASSERT_EQ(link(board.path("/elsewhere").c_str(), in_tmp.c_str()), 0); }},
+      {"a link", [&] { ASSERT_EQ(symlink(board.path("/elsewhere").c_str(), in_tmp.c_str()), 0); }},
+      // Sparse: costs no disk, and reading it through would take hours.
+      {"1 TiB",
+       [&] {
+         board.write("/tmp/resolv.conf.auto", planted);
+         ASSERT_EQ(truncate(in_tmp.c_str(), 1LL << 40), 0);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "another user's" && geteuid() != 0) continue;  // chown needs root
+    c.plant();
+    EXPECT_EQ(get_resolv_file_path("resolv.conf.auto"), board.path("/tmp/resolv.conf.d/resolv.conf.auto"));
+    char dns1[46] = "", dns2[46] = "";
+    EXPECT_EQ(get_dns_by_interface("wan", dns1, sizeof dns1, dns2, sizeof dns2), 0);
+    EXPECT_STREQ(dns1, "192.0.2.1");
+    board.remove("/tmp/resolv.conf.auto");
+  }
+  // In the subfolder too.
+  ASSERT_EQ(chmod(board.path("/tmp/resolv.conf.d/resolv.conf.auto").c_str(), 0666), 0);
+  char dns[46] = "";
+  EXPECT_EQ(get_dns_by_interface("wan", dns, sizeof dns, dns, sizeof dns), -1);
 }
 
 TEST(DnsServers, ResolverPathStaysValidWhileAnotherThreadAsks) {

@@ -145,7 +145,8 @@ std::vector<Reader> other_readers() {
          const int rc = get_dns_by_interface("wan", dns1, sizeof dns1, dns2, sizeof dns2);
          return text_result(rc, dns1) + " " + dns2;
        },
-       "0 1.1.1.1 8.8.8.8", "-1  ", "0 1.1.1.1 8.8.8.8", "-1  "},
+       // Past 1 MiB it is no resolver file.
+       "0 1.1.1.1 8.8.8.8", "-1  ", "-1  ", "-1  "},
       {"tq_get_pid", "/proc/321/cmdline", std::string("tqdaemon\0-f\0", 12),
        [] { return std::to_string(tq_get_pid("tqdaemon")); }, "321", "-1", "-1", "-1"},
       {"tq_uptime", "/proc/uptime", "12345.67 890.12\n", [] { return std::to_string(tq_uptime()); }, "12345", "-1",
