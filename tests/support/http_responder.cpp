@@ -236,7 +236,8 @@ void HttpResponder::answer(int fd) {
   }
   std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n" +
                     "Content-Type: text/plain\r\nConnection: close\r\n";
-  if (!reply.endless) out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+  if (reply.length.empty() && !reply.endless) out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+  if (!reply.length.empty() && reply.length != "-") out += "Content-Length: " + reply.length + "\r\n";
   if (!reply.location.empty()) out += "Location: " + reply.location + "\r\n";
   out += "\r\n" + reply.body;
   if (!conn.write_all(out)) return;

@@ -19,12 +19,17 @@ struct HttpReply {
   std::string location;  // sent as a Location header when set
   bool silent = false;   // read the request, never answer
   bool endless = false;  // after the body, send filler until the client hangs up
+  // The Content-Length header: empty sends the body's size (none when endless), "-" none at all,
+  // anything else as given.
+  std::string length;
 
-  static HttpReply page(int status, std::string body) { return {status, std::move(body), "", false, false}; }
-  static HttpReply redirect(std::string location) { return {302, "moved\n", std::move(location), false, false}; }
-  static HttpReply no_answer() { return {200, "", "", true, false}; }
+  static HttpReply page(int status, std::string body) { return {status, std::move(body), "", false, false, ""}; }
+  static HttpReply redirect(std::string location) { return {302, "moved\n", std::move(location), false, false, ""}; }
+  static HttpReply no_answer() { return {200, "", "", true, false, ""}; }
   // A body that starts with `start` and never ends (no length given): a hostile server.
-  static HttpReply without_end(std::string start) { return {200, std::move(start), "", false, true}; }
+  static HttpReply without_end(std::string start) { return {200, std::move(start), "", false, true, ""}; }
+  // A body that ends where the server closes the connection.
+  static HttpReply until_close(std::string body) { return {200, std::move(body), "", false, false, "-"}; }
 };
 using HttpHandler = std::function<HttpReply(const std::string &target)>;
 
