@@ -2,15 +2,23 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/fixture.h"
+#include "sys/tmp_record.h"
 
 namespace {
 
@@ -51,6 +59,116 @@ TEST_F(SysFile, OnlyRegularFilesOpenAndThenBlockAsUsual) {
     EXPECT_NE(fcntl(fd.get(), F_GETFD) & FD_CLOEXEC, 0) << c.path;
   }
   EXPECT_FALSE(tq::open_sys_file(nullptr));
+}
+
+// A writer blocked in open() on a FIFO wakes as soon as anything opens the FIFO for reading, even
+// without blocking and closed at once: counts how often that happened.
+class BlockedFifoWriter {
+ public:
+  explicit BlockedFifoWriter(std::string fifo) : fifo_(std::move(fifo)), thread_([this] { run(); }) {}
+  ~BlockedFifoWriter() { stop(); }
+  // Releases the writer for good; how often something else released it before.
+  int stop() {
+    done_ = true;
+    while (!exited_) {
+      const int fd = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) close(fd);
+      sched_yield();
+    }
+    if (thread_.joinable()) thread_.join();
+    return released_;
+  }
+  int released() const { return released_; }
+
+ private:
+  void run() {
+    while (!done_) {
+      const int fd = open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd >= 0) close(fd);
+      if (fd >= 0 && !done_) ++released_;
+    }
+    exited_ = true;
+  }
+  std::string fifo_;
+  std::atomic<bool> done_{false}, exited_{false};
+  std::atomic<int> released_{0};
+  std::thread thread_;
+};
+
+// Points `link` at one target, then the other, until stopped: each swap is a rename, so the link
+// always exists.
+class LinkSwapper {
+ public:
+  LinkSwapper(std::string link, std::string a, std::string b)
+      : link_(std::move(link)), a_(std::move(a)), b_(std::move(b)), thread_([this] { run(); }) {}
+  ~LinkSwapper() {
+    done_ = true;
+    thread_.join();
+  }
+
+ private:
+  void run() {
+    const std::string next = link_ + ".next";
+    for (bool to_a = true; !done_; to_a = !to_a) {
+      unlink(next.c_str());
+      if (symlink((to_a ? a_ : b_).c_str(), next.c_str()) == 0) rename(next.c_str(), link_.c_str());
+    }
+  }
+  std::string link_, a_, b_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+TEST_F(SysFile, AFifoIsNeverOpenedEvenWhileItsLinkIsSwapped) {
+  put("file", "1\n");
+  ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink(at("fifo").c_str(), at("link").c_str()), 0);
+  const struct {
+    const char *name;
+    std::function<bool(const char *)> opens;
+  } readers[] = {
+      {"system file", [](const char *path) { return static_cast<bool>(tq::open_sys_file(path)); }},
+      {"/tmp record", [](const char *path) { return static_cast<bool>(tq::UniqueFd(tq::open_tmp_record(path))); }},
+  };
+  constexpr int kCalls = 50000;
+  for (const auto &reader : readers) {
+    for (const bool swapping : {false, true}) {
+      SCOPED_TRACE(std::string(reader.name) + (swapping ? ", link swapped" : ", link to the FIFO"));
+      BlockedFifoWriter writer(at("fifo"));
+      {
+        std::unique_ptr<LinkSwapper> swapper;
+        if (swapping) swapper = std::make_unique<LinkSwapper>(at("link"), at("file"), at("fifo"));
+        for (int i = 0; i < kCalls; ++i) {
+          reader.opens(at("fifo").c_str());
+          reader.opens(at("link").c_str());
+        }
+      }
+      EXPECT_EQ(writer.stop(), 0);
+      ASSERT_EQ(symlink(at("fifo").c_str(), at("link.next").c_str()), 0);
+      ASSERT_EQ(rename(at("link.next").c_str(), at("link").c_str()), 0);
+    }
+  }
+  // The writer does notice an ordinary reader, so the count above can show one.
+  BlockedFifoWriter writer(at("fifo"));
+  for (int i = 0; i < 1000000 && writer.released() == 0; ++i) {
+    const int fd = open(at("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) close(fd);
+    sched_yield();
+  }
+  EXPECT_GT(writer.stop(), 0);
+}
+
+TEST_F(SysFile, WithoutProcNothingOpens) {
+  if (const char *why = tqtest::private_mounts_unavailable()) GTEST_SKIP() << why;
+  const std::string file = put("file", "1\n");
+  tqtest::in_child([&] {
+    ASSERT_EQ(unshare(CLONE_NEWNS), 0) << std::strerror(errno);
+    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+    ASSERT_TRUE(tq::open_sys_file(file.c_str()));
+    ASSERT_EQ(mount("tmpfs", "/proc", "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+    EXPECT_FALSE(tq::open_sys_file(file.c_str()));
+    EXPECT_EQ(tq::open_tmp_record(file.c_str()), -1);
+  });
 }
 
 TEST_F(SysFile, NextLineNeverSplitsALineItCannotHold) {
