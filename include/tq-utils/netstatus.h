@@ -72,15 +72,18 @@ int get_ifstats_by_ifname(const char *ifname, char *addr, char *netmask, uint64_
 /**
  * get_resolv_file_path: where a resolver file lives.
  * "/tmp/NAME" when it exists, else "/tmp/resolv.conf.d/NAME" when that exists, else "/tmp/NAME"
- * (under the system root). The text is kept per thread and stays valid until the same thread
- * calls again; never NULL.
+ * (under the system root). Since any local user may create files in /tmp, a file counts as
+ * existing only when it is a regular file (not a link), owned by root or by the caller's user,
+ * with one name, writable by neither group nor others, and at most 1 MiB long. The text is kept
+ * per thread and stays valid until the same thread calls again; never NULL.
  */
 const char *get_resolv_file_path(const char *name) TQ_NOEXCEPT;
 
 /**
  * get_dns_by_interface: the DNS servers of a logical interface.
  * The servers of the first two records of the interface's section ("# Interface NAME") in
- * resolv.conf.auto, each cut to its size - 1 bytes. Returns 0 when at least one was found, else -1.
+ * resolv.conf.auto, found as get_resolv_file_path finds it, each cut to its size - 1 bytes.
+ * Returns 0 when at least one was found, else -1 (also when no usable file exists).
  */
 int get_dns_by_interface(const char *iface, char *dns1, size_t size1, char *dns2, size_t size2) TQ_NOEXCEPT;
 
