@@ -2,6 +2,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <tq-utils.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -234,11 +235,16 @@ TEST(ArtPosition, WithoutASystemRootTheCommandsNameTheFirmwarePaths) {
   board.tool("blkid");
   board.tool("ubinfo");
   board.tool("ls");
-  tqtest::on_board(board, [] {
+  board.mkdir("/real-proc");
+  tqtest::on_board(board, [&] {
     unsetenv("TQ_UTILS_ROOT");
     ASSERT_EQ(unshare(CLONE_NEWNS), 0);
     ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    const std::string real_proc = board.path("/real-proc");
+    ASSERT_EQ(mount("proc", real_proc.c_str(), "proc", 0, nullptr), 0);
     ASSERT_EQ(mount("tmpfs", "/proc", "tmpfs", 0, nullptr), 0);
+    // The readers reopen what they looked at through /proc/self.
+    ASSERT_EQ(symlink((real_proc + "/self").c_str(), "/proc/self"), 0);
     tqtest::write_file_at("/proc/mtd", kMtdHeader);
     EXPECT_EQ(get_device_art_position(), nullptr);
     EXPECT_EQ(device_has_simo(), 0);
