@@ -26,7 +26,7 @@ bool build_path(char (&out)[kPathSize], const char *fmt, const char *name) noexc
 // Both places are under /tmp: a link, a FIFO, a file another user planted there or one too long
 // to be a resolver file is none, and the next place is looked at.
 bool exists(const char *path) noexcept {
-  const tq::UniqueFd fd(tq::open_tmp_record(path, tq::kTmpRecordLimit));
+  const tq::UniqueFd fd(tq::open_shared_tmp_record(path, tq::kTmpRecordLimit));
   return static_cast<bool>(fd);
 }
 
@@ -69,7 +69,7 @@ extern "C" int get_dns_by_interface(const char *iface, char *dns1, size_t size1,
   const int n = std::snprintf(header, sizeof header, "# Interface %s\n", iface);
   if (n < 0 || static_cast<size_t>(n) >= sizeof header) return -1;
   std::string text;
-  if (!tq::read_tmp_record(get_resolv_file_path("resolv.conf.auto"), text) || text.empty()) return -1;
+  if (!tq::read_shared_tmp_record(get_resolv_file_path("resolv.conf.auto"), text) || text.empty()) return -1;
   const tq::UniqueFile in(fmemopen(text.data(), text.size(), "r"));
   if (!in) return -1;
   // Room for the header and one byte more: a longer line is no header, and costs no memory.

@@ -10,21 +10,29 @@
 
 namespace tq {
 
-int open_tmp_record(const char *path, std::size_t limit) noexcept {
+namespace {
+
+int open_record(const char *path, bool root_too, std::size_t limit) noexcept {
   struct stat st {};
   UniqueFd fd = open_regular_file(path, false, st);
   // Anyone else's file, or one they may write, could hold whatever they want us to believe; a
   // second name is a hard link someone made to one of our other files.
-  const bool trusted_owner = st.st_uid == geteuid() || st.st_uid == 0;
-  if (!fd || !trusted_owner || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_nlink != 1 ||
+  const bool owner_ok = st.st_uid == geteuid() || (root_too && st.st_uid == 0);
+  if (!fd || !owner_ok || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_nlink != 1 ||
       static_cast<unsigned long long>(st.st_size) > limit)
     return -1;
   return fd.release();
 }
 
-bool read_tmp_record(const char *path, std::string &out, std::size_t limit) noexcept {
+}  // namespace
+
+int open_tmp_record(const char *path, std::size_t limit) noexcept { return open_record(path, false, limit); }
+
+int open_shared_tmp_record(const char *path, std::size_t limit) noexcept { return open_record(path, true, limit); }
+
+bool read_shared_tmp_record(const char *path, std::string &out, std::size_t limit) noexcept {
   out.clear();
-  const UniqueFd fd(open_tmp_record(path, limit));
+  const UniqueFd fd(open_shared_tmp_record(path, limit));
   return fd && read_all(fd.get(), out, limit);
 }
 
