@@ -6,11 +6,15 @@ check -> ubusd -> `tqutil bus publish`. PREFIX holds OpenWrt's ubusd, ubus, rpcd
 (scripts/build-third-party). Root only (exit 77 otherwise): it runs in a mount namespace of its own."""
 import json
 import os
+import subprocess
 import sys
 import time
 import traceback
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+sys.path.insert(0, os.path.join(here, "../package"))
+import check_makefile  # noqa: E402
 import webstack  # noqa: E402
 from webstack import ANONYMOUS, curl, rpc_call  # noqa: E402
 
@@ -58,12 +62,14 @@ def main(argv):
         return 1
     acl = os.path.join(source, "packaging/openwrt/files/tqutil-acl.json")
     board = os.path.join(source, "examples/boards/pk84")
-    stack = webstack.Stack(prefix, tqutil, board, acl, {"tq-reader": ["tqutil"], "other": ["unauthenticated"]})
+    recipe = open(os.path.join(source, "packaging/openwrt/Makefile")).read()
+    postinst = check_makefile.parse(recipe)[1]["Package/tqutil/postinst"].replace("$$", "$")
+    stack = webstack.Stack(prefix, tqutil, board, None, {"tq-reader": ["tqutil"], "other": ["unauthenticated"]})
     try:
         stack.start()
         # A network object the ACL does not grant, so a refusal is the ACL's and not a missing object.
         stack.start_object(fixed_object, "network", "reload", "{}")
-        run(stack)
+        run(stack, install(stack, acl, postinst))
     except Exception as e:  # noqa: BLE001 - the stack's logs say what went wrong
         failures.append(f"{type(e).__name__}: {e}")
         traceback.print_exc()
@@ -78,8 +84,43 @@ def main(argv):
     return 0
 
 
-def run(stack):
-    reader, other = stack.login("tq-reader"), stack.login("other")
+def install(stack, acl, postinst):
+    """The package installed on a running router: its postinst makes rpcd grant the new ACL also to
+    a session that logged in before (rpcd reads the ACL files at login and when it reloads)."""
+    reader = stack.login("tq-reader")
+    # What procd does for `/etc/init.d/rpcd reload`: rpcd keeps its sessions and re-reads its ACLs on SIGHUP.
+    calls = os.path.join(stack.work, "rpcd-init.calls")
+    os.makedirs("/etc/init.d", exist_ok=True)
+    with open("/etc/init.d/rpcd", "w") as f:
+        f.write(f'#!/bin/sh\necho "$*" >>{calls}\n[ "$1" != reload ] || kill -HUP {stack.procs["rpcd"].pid}\n')
+    os.chmod("/etc/init.d/rpcd", 0o755)
+    stack.install_acl(acl)
+    for instroot, wanted in (("/tmp/image-root", ""), (None, "reload\n")):
+        expect(not granted(stack, reader), f"tq-reader granted before rpcd reloaded (IPKG_INSTROOT={instroot})")
+        env = {k: v for k, v in os.environ.items() if k != "IPKG_INSTROOT"}
+        if instroot:
+            env["IPKG_INSTROOT"] = instroot
+        r = subprocess.run(["sh", "-c", postinst], env=env, capture_output=True, text=True, timeout=30)
+        done = open(calls).read() if os.path.exists(calls) else ""
+        expect(r.returncode == 0 and done == wanted,
+               f"postinst with IPKG_INSTROOT={instroot}: status {r.returncode}, rpcd init called {done!r}")
+    webstack.wait_for("the reloaded rpcd granting tq", lambda: granted(stack, reader))
+    return reader
+
+
+def granted(stack, sid):
+    try:
+        reply = rpc_call(stack.url, sid, "tq", "info", {})
+    except RuntimeError:  # rpcd is between its two lives
+        return False
+    if "result" in reply:
+        return True
+    expect(refused(reply, ACCESS_DENIED), f"tq info before the ACL is loaded: {reply}")
+    return False
+
+
+def run(stack, reader):
+    other = stack.login("other")
     model = open(os.path.join(stack.board, "proc/tq-hw-info/model")).read().strip()
 
     # rpcd loaded the package's ACL itself: the session holds exactly the granted board methods.

@@ -71,7 +71,8 @@ def wait_for(what, check, timeout=10.0):
 
 
 class Stack:
-    """Runs the web path; `logins` maps a login name to its read ACL groups."""
+    """Runs the web path; `logins` maps a login name to its read ACL groups. With acl None the
+    package's ACL is not installed until install_acl."""
 
     def __init__(self, prefix, tqutil, board, acl, logins, extra_acls=()):
         self.prefix, self.tqutil = prefix, tqutil
@@ -100,15 +101,14 @@ class Stack:
         self.mounts.append(mount("-t", "tmpfs", "tmpfs", "/var/run"))
         os.mkdir("/var/run/rpcd", 0o700)
         # The ACL folder as the router has it: rpcd's own file and ours under the package's name.
-        acl_dir = os.path.join(self.prefix, "share/rpcd/acl.d")
-        unauthenticated = open(os.path.join(acl_dir, "unauthenticated.json")).read()
-        self.mounts.append(mount("-t", "tmpfs", "tmpfs", acl_dir))
-        with open(os.path.join(acl_dir, "unauthenticated.json"), "w") as f:
-            f.write(unauthenticated)
-        shutil.copyfile(acl, os.path.join(acl_dir, "tqutil.json"))
-        for name, text in extra_acls:
-            with open(os.path.join(acl_dir, name), "w") as f:
+        self.acl_dir = os.path.join(self.prefix, "share/rpcd/acl.d")
+        unauthenticated = open(os.path.join(self.acl_dir, "unauthenticated.json")).read()
+        self.mounts.append(mount("-t", "tmpfs", "tmpfs", self.acl_dir))
+        for name, text in (("unauthenticated.json", unauthenticated), *extra_acls):
+            with open(os.path.join(self.acl_dir, name), "w") as f:
                 f.write(text)
+        if acl is not None:
+            self.install_acl(acl)
         lines = ["config rpcd", "\toption socket '%s'" % self.socket, "\toption timeout 300", ""]
         for name, groups in logins.items():
             lines += ["config login", f"\toption username '{name}'",
@@ -116,6 +116,10 @@ class Stack:
             lines += [f"\tlist read '{g}'" for g in groups] + [""]
         with open("/etc/config/rpcd", "w") as f:
             f.write("\n".join(lines))
+
+    def install_acl(self, acl):
+        """Where the package puts it."""
+        shutil.copyfile(acl, os.path.join(self.acl_dir, "tqutil.json"))
 
     def _spawn(self, name, argv, **kw):
         log = open(os.path.join(self.work, name + ".log"), "ab")
