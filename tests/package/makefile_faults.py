@@ -4,6 +4,8 @@ Each fault a recipe could carry, written into a copy of the real one, must be ca
 import pathlib
 import sys
 
+sys.dont_write_bytecode = True  # the checkout may be read-only; keep it clean
+
 import check_makefile
 
 # (what the real recipe says, the faulty text, a word the complaint must contain)

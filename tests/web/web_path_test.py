@@ -12,6 +12,7 @@ import time
 import traceback
 
 here = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # the checkout may be read-only; keep it clean
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "../package"))
 import check_makefile  # noqa: E402

@@ -15,7 +15,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
 
 SKIP = 77
 ANONYMOUS = "0" * 32
@@ -250,9 +249,3 @@ def rpc_call(url, sid, obj, method, args):
         raise RuntimeError(f"{obj} {method}: HTTP {code}, curl {rc}: {reply!r}")
     return reply
 
-
-def urlopen_call(opener, url, sid, obj, method, args):
-    """The same call through a kept-alive connection (the benchmark's client)."""
-    body = json.dumps({"jsonrpc": "2.0", "id": 1, "method": "call", "params": [sid, obj, method, args]})
-    with opener.open(urllib.request.Request(url, body.encode(), {"Content-Type": "application/json"})) as r:
-        return json.loads(r.read())
