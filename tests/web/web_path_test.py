@@ -162,10 +162,10 @@ def run(stack, reader):
         expect(stack.procs["publish"].poll() is None, f"bus publish left after: {what}")
     board_answers(stack, reader)
 
-    bus_restart(stack, reader)
+    bus_restart(stack)
 
 
-def bus_restart(stack, reader):
+def bus_restart(stack):
     """ubusd killed and started again: publish either puts tq back on the new bus by itself or leaves
     at once with a failure status, so procd starts it again; hanging on without tq is the fault."""
     publish = stack.procs["publish"]
