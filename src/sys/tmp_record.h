@@ -11,6 +11,9 @@ namespace tq {
 // (absent) otherwise.
 // A link at the path is never followed and a FIFO never blocks.
 int open_tmp_record(const char *path) noexcept;
+// The same for a record root may leave for every user to read: owned by this process's user or
+// by root.
+int open_shared_tmp_record(const char *path) noexcept;
 
 // Replaces the record with `data`: written to a new file in the same folder, never through a
 // link, then renamed over whatever was at the path. False when it could not be written.
