@@ -90,17 +90,25 @@ TEST(SetMacByDevice, ChangesOnlyTheFirstMatchingDeviceSection) {
 }
 
 // The file we write is the one the firmware's own `uci set` + `uci commit` writes, byte for byte, so
-// `uci show` sees the configuration as before plus the one change. (The board has no /tmp: writing
-// needs none.)
+// `uci show` sees the configuration as before plus the one change; with an override in
+// /var/run/uci, that is the file written. (The board has no /tmp: writing needs none.)
 TEST(SetMacByDevice, WritesWhatTheRealUciCommitWrites) {
   if (const char *why = tqtest::uci_cli_unavailable("network")) GTEST_SKIP() << why;
+  const char *kPlain = "config device\n\toption name 'eth1'\n";
   const struct {
     const char *device, *key;
-  } cases[] = {{"eth1", "network.wan_dev.macaddr"}, {"eth0", "network.@device[1].macaddr"}};
+    bool overridden;
+  } cases[] = {{"eth1", "network.wan_dev.macaddr", false},
+               {"eth0", "network.@device[1].macaddr", false},
+               {"eth1", "network.wan_dev.macaddr", true}};
   for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.device) + (c.overridden ? ", overridden" : ""));
+    const std::string file = c.overridden ? "/var/run/uci/network" : "/etc/config/network";
     tqtest::Board ours, theirs;
-    ours.uci("network", kNetwork);
-    theirs.uci("network", kNetwork);
+    for (const tqtest::Board *b : {&ours, &theirs}) {
+      b->uci("network", c.overridden ? kPlain : kNetwork);
+      if (c.overridden) b->write(file, kNetwork);
+    }
     theirs.mkdir("/tmp");  // libuci creates only the last folder of its delta folder
     const std::string before = tqtest::uci_cli(ours, {"show", "network"}).out;
     {
@@ -112,8 +120,11 @@ TEST(SetMacByDevice, WritesWhatTheRealUciCommitWrites) {
     const tqtest::UciRun shown = tqtest::uci_cli(ours, {"show", "network"});
     EXPECT_EQ(shown.status, 0);
     EXPECT_NE(shown.out, before);
-    EXPECT_EQ(shown.out, tqtest::uci_cli(theirs, {"show", "network"}).out) << c.device;
-    EXPECT_EQ(ours.read("/etc/config/network"), theirs.read("/etc/config/network")) << c.device;
+    EXPECT_EQ(shown.out, tqtest::uci_cli(theirs, {"show", "network"}).out);
+    EXPECT_EQ(ours.read(file), theirs.read(file));
+    if (c.overridden) {
+      EXPECT_EQ(ours.read("/etc/config/network"), kPlain);
+    }
   }
 }
 
