@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/fixture.h"
@@ -157,6 +158,15 @@ TEST(SetMacByDevice, ConcurrentWritersLoseNoChange) {
   EXPECT_EQ(tqtest::open_fd_count(), fds);
 }
 
+// Whether process `pid` is blocked on a flock request, as /proc/locks shows it ("-> FLOCK").
+bool waits_for_lock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  const std::string mark = " " + std::to_string(pid) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("-> FLOCK") != std::string::npos && line.find(mark) != std::string::npos) return true;
+  return false;
+}
+
 // libuci's commit holds an exclusive flock on the file, renames its new file over it, then unlocks:
 // we wait for that lock, and then work from the new file, not the one we locked.
 TEST(SetMacByDevice, WaitsForUcisLockAndRereadsAFileReplacedMeanwhile) {
@@ -174,8 +184,10 @@ TEST(SetMacByDevice, WaitsForUcisLockAndRereadsAFileReplacedMeanwhile) {
     set_mac_by_device("eth1", "02:AB:CD:12:34:57");
     _exit(0);
   }
-  usleep(200 * 1000);
-  EXPECT_EQ(waitpid(writer, nullptr, WNOHANG), 0) << "did not wait for the lock";
+  // Replaced only once the writer waits on the file it opened, so that it must look again.
+  for (int i = 0; i < 10000 && !waits_for_lock(writer); ++i) usleep(1000);
+  EXPECT_TRUE(waits_for_lock(writer)) << "did not wait for the lock";
+  EXPECT_EQ(waitpid(writer, nullptr, WNOHANG), 0);
   EXPECT_EQ(board.read("/etc/config/network"), kNetwork);
   const std::string replaced = std::string(kNetwork) + "\nconfig device 'added'\n\toption name 'eth7'\n";
   board.write("/etc/config/network.new", replaced);
