@@ -86,6 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   uci_fuzz::Libuci uci;
   uci_context *ctx = uci.context();
+  // uci_free_context leaves a folder set by uci_set_conf2dir allocated; setting none frees it.
+  struct Conf2dirRelease {
+    uci_context *ctx;
+    ~Conf2dirRelease() { uci_set_conf2dir(ctx, nullptr); }
+  } const release{ctx};
   const std::string confdir = root() + "/etc/config", conf2dir = root() + "/var/run/uci", deltas = root() + "/tmp/.uci";
   if (uci_set_confdir(ctx, confdir.c_str()) != UCI_OK || uci_set_conf2dir(ctx, conf2dir.c_str()) != UCI_OK ||
       uci_set_savedir(ctx, deltas.c_str()) != UCI_OK)
