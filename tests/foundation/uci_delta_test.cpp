@@ -100,6 +100,8 @@ const Case kCases[] = {
      "map.nosuch.mode='wan'\n"      // an option of a missing section
      "map.lan1.mode='lan'\r\n"      // a carriage return before the line end
      "map.lan1.name='a;b' ; map.lan1.port='7'\n"
+     "map.lan1.port=9;map.lan1.mode='x'\n"  // a bare value ending on ';': the rest is not seen
+     "map.settings.version='3';x\n"         // a quoted one: the line is spoilt
      "map.lan1.mode='gsw'  # a comment\n"
      "map.lan1.type=bare#comment\n"
      "map.lan1.ctl='a\x01b'\n"  // a control character
