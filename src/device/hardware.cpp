@@ -3,7 +3,6 @@
 #include <tq-utils.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 
