@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "device/model_table.h"
-#include "uci/tquci.h"
+#include "uci/config_store.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ extern "C" int platform_get_wan_mac(char *buf, int size) noexcept {
   if (buf == nullptr || size < 1) return -1;
   {
     const tq::ConfigStore store;
-    store.get("wireless.wan_dev.macaddr", buf, size);
-    if (buf[0] == '\0') store.get("network.wan.macaddr", buf, size);
+    store.get("wireless", "wan_dev", "macaddr", buf, size);
+    if (buf[0] == '\0') store.get("network", "wan", "macaddr", buf, size);
   }
   if (buf[0] == '\0' && on_models(kWanMacFromBase)) read_tq_mac(buf, size);
   return buf[0] != '\0' ? 0 : -1;
@@ -51,6 +51,6 @@ extern "C" int platform_is_mt_series(void) noexcept { return on_models(kMtSeries
 extern "C" int use_device_describe_interface(void) noexcept {
   const tq::ConfigStore store;
   char device[8] = {};
-  store.get("network.lan.device", device, sizeof device);
+  store.get("network", "lan", "device", device, sizeof device);
   return device[0] != '\0' ? 1 : 0;
 }

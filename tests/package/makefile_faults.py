@@ -34,6 +34,7 @@ FAULTS = [
     ('[ -n "$${IPKG_INSTROOT}" ]', '[ -n "${IPKG_INSTROOT}" ]', "IPKG_INSTROOT"),
     ('[ -n "$${IPKG_INSTROOT}" ] || ', "", "IPKG_INSTROOT"),
     ("|| /etc/init.d/rpcd reload", "|| /etc/init.d/rpcd restart_acl", "reload"),
+    ("-DTQ_WERROR=OFF", "-DTQ_WERR=OFF", "TQ_WERR"),
     ("-DTQ_PACKAGE_BUILD=ON \\", "\\", "TQ_PACKAGE_BUILD"),
     ("-DTQ_STATIC_LIBSTDCXX=ON \\", "\\", "TQ_STATIC_LIBSTDCXX"),
     ('-DTQ_FIRMWARE_SERVER="$(TQ_FIRMWARE_SERVER)"', '-DTQ_FIRMWARE_SERVER="https://firmware.tq-utils.example"',
