@@ -39,32 +39,54 @@ TEST(BashCompletion, CompletesFromTheToolsOwnHelp) {
   const tqtest::Board scratch;
   const std::string bin = tqutil_test::tqutil_launcher_in(scratch);
   scratch.mkdir("/board/sys/class/net/wan0");
-  const std::string board = scratch.path("/board");
+  scratch.mkdir("/boards/pk84/proc/tq-hw-info");
+  scratch.mkdir("/boards/empty-board/etc");
+  scratch.write("/boards/stand-ins/ethtool", "#!/bin/sh\n", 0755);
+  scratch.write("/tool-a", "#!/bin/sh\n", 0755);
+  const std::string board = scratch.path("/board"), boards = scratch.path("/boards");
+  const std::string tools = scratch.root();
   const struct {
-    std::string line;  // the words typed so far; the last one is being completed
+    std::string line;  // the words typed so far, as bash splits them; the last one is being completed
     std::set<std::string> offered;
+    bool as_files;  // names that bash is to treat as files: a slash after a folder
   } cases[] = {
-      {"tqutil ca", {"cable"}},
-      {"tqutil -q us", {"usb-power-cycle"}},
-      {"tqutil --ro", {"--root"}},
-      {"tqutil cable ''", {"wan", "secondwan", "usbwan"}},
-      {"tqutil get flash_s", {"flash_size", "flash_size_kib"}},
-      {"tqutil get capabilities.te", {"capabilities.temperature"}},
-      {"tqutil info --", {"--help", "--json", "--esim"}},
-      {"tqutil md5sum --", {"--help"}},
-      {"tqutil --root " + board + " net ip ''", {"wan0"}},
+      {"tqutil ca", {"cable"}, false},
+      {"tqutil -q us", {"usb-power-cycle"}, false},
+      {"tqutil --ro", {"--root"}, false},
+      {"tqutil cable ''", {"wan", "secondwan", "usbwan"}, false},
+      {"tqutil get flash_s", {"flash_size", "flash_size_kib"}, false},
+      {"tqutil get capabilities.te", {"capabilities.temperature"}, false},
+      {"tqutil info --", {"--help", "--json", "--esim"}, false},
+      {"tqutil md5sum --", {"--help"}, false},
+      {"tqutil bus ''", {"serve", "publish", "call", "list"}, false},
+      {"tqutil bus serve --s", {"--system"}, false},
+      {"tqutil --root " + board + " net gateway ''", {"wan0"}, false},
+      {"tqutil --root " + board + " net ip l", {"lo"}, false},
+      {"tqutil --root " + board + " net ifstats wan", {}, false},
+      {"tqutil --root " + scratch.path("/boa"), {board, boards}, true},
+      {"tqutil --root " + boards + "/", {boards + "/pk84", boards + "/empty-board"}, true},
+      {"tqutil --root = " + boards + "/p", {boards + "/pk84"}, true},
+      {"tqutil exec -- " + tools + "/tool-", {tools + "/tool-a"}, false},
+      {"tqutil exec " + tools + "/tool-", {tools + "/tool-a"}, false},
+      {"tqutil exec --", {"--", "--help"}, false},
+      {"tqutil exec -- ls " + tools + "/tool-", {tools + "/tool-a"}, true},
   };
   for (const auto &c : cases) {
+    // compopt works only inside a completion that bash runs; here it records what was asked.
     const std::string script = "PATH=" + shell_quoted(bin) + ":\"$PATH\"; . " +
                                shell_quoted(std::string(TQ_SOURCE_DIR) + "/tools/tqutil/completion.bash") +
-                               "; COMP_WORDS=(" + c.line + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _tqutil; " +
-                               "printf '%s\\n' \"${COMPREPLY[@]}\"";
+                               "; asked=; compopt() { asked=\"$asked compopt $*\"; }; COMP_WORDS=(" + c.line +
+                               "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _tqutil; printf '%s\\n' \"${COMPREPLY[@]}\"; " +
+                               "echo \"$asked\" >&2";
     const auto r = run_program({"/bin/bash", "-c", script});
     std::set<std::string> offered;
     std::istringstream words(r.out);
     for (std::string w; std::getline(words, w);)
       if (!w.empty()) offered.insert(w);
     EXPECT_EQ(offered, c.offered) << c.line << ": " << r.err;
+    if (c.as_files) {
+      EXPECT_NE(r.err.find("compopt -o filenames"), std::string::npos) << c.line;
+    }
   }
 }
 
