@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <tq-utils.h>
+
+#include <string>
 
 #include "run_tool.h"
 
@@ -64,7 +67,13 @@ TEST(Tool, UsageErrorsExitTwoWithAReason) {
     EXPECT_FALSE(r.err.empty()) << testing::PrintToString(c.args);
   }
   EXPECT_EQ(tqutil({"--help"}).status, 0);
-  EXPECT_EQ(tqutil({"--version"}).out, "tqutil 1.0.0\n");
+  EXPECT_EQ(tqutil({"--version"}).out, std::string("tqutil ") + TQ_PROJECT_VERSION + "\n");
+}
+
+TEST(Tool, HeaderVersionIsTheProjectVersion) {
+  const std::string header = std::to_string(TQ_UTILS_VERSION_MAJOR) + "." + std::to_string(TQ_UTILS_VERSION_MINOR) +
+                             "." + std::to_string(TQ_UTILS_VERSION_PATCH);
+  EXPECT_EQ(header, TQ_PROJECT_VERSION) << "include/tq-utils.h and project() in CMakeLists.txt";
 }
 
 }  // namespace

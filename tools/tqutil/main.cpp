@@ -167,7 +167,7 @@ int main(int argc, char **argv) {
       return kOk;
     }
     if (opt == "--version") {
-      std::printf("tqutil 1.0.0\n");
+      std::printf("tqutil %d.%d.%d\n", TQ_UTILS_VERSION_MAJOR, TQ_UTILS_VERSION_MINOR, TQ_UTILS_VERSION_PATCH);
       return kOk;
     }
     if (opt == "-q") {
