@@ -1,6 +1,8 @@
 // The manual page and the bash completion: they render and complete, and they know every command.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -31,6 +33,39 @@ TEST(ManPage, RendersAndDescribesEveryCommand) {
   for (const std::string &name : commands) {
     const bool with_args = r.out.find("\n       " + name + " ") != std::string::npos;
     EXPECT_TRUE(with_args || r.out.find("\n       " + name + "\n") != std::string::npos) << name << " has no entry";
+  }
+}
+
+// The pages that SEE ALSO names in a roff source: "tq-utils(3)" from ".BR tq\-utils (3)," or
+// "\fBtq\-utils\-exec\fP(3),".
+std::vector<std::string> see_also(const std::string &roff) {
+  std::vector<std::string> names;
+  const size_t from = roff.find(".SH SEE ALSO");
+  if (from == std::string::npos) return names;
+  std::string text = roff.substr(from + 12);
+  text = text.substr(0, text.find("\n.SH"));
+  text = std::regex_replace(text, std::regex(R"(\\f[BIRP])"), "");
+  text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+  const std::regex ref(R"(([A-Za-z0-9_.-]+) ?\((\d)\))");
+  for (std::sregex_iterator it(text.begin(), text.end(), ref), end; it != end; ++it)
+    names.push_back((*it)[1].str() + "." + (*it)[2].str());
+  return names;
+}
+
+TEST(ManPage, SeeAlsoNamesPagesThatExist) {
+  // Ours, by file name: the sources in docs/ and the section-3 pages generated from the headers.
+  const std::string docs = std::string(TQ_SOURCE_DIR) + "/docs", man3 = TQ_MAN3_DIR;
+  if (!std::filesystem::is_directory(man3)) GTEST_SKIP() << "the section-3 pages are not built here";
+  std::vector<std::string> pages = {docs + "/tqutil.1", docs + "/tq-utils.3"};
+  for (const auto &e : std::filesystem::directory_iterator(man3))
+    if (e.path().filename().string().rfind("tq-utils-", 0) == 0) pages.push_back(e.path().string());
+  ASSERT_GT(pages.size(), 2U);
+  for (const std::string &page : pages) {
+    const std::vector<std::string> named = see_also(tqtest::read_file_at(page));
+    EXPECT_FALSE(named.empty()) << page << " has no SEE ALSO";
+    for (const std::string &name : named)
+      EXPECT_TRUE(std::filesystem::exists(docs + "/" + name) || std::filesystem::exists(man3 + "/" + name))
+          << page << " names " << name << ", which is no page of ours";
   }
 }
 
