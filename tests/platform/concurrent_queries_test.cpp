@@ -17,21 +17,55 @@ namespace {
 using TextQuery = int (*)(char *, int);
 using FlagQuery = int (*)();
 
-constexpr TextQuery kTextQueries[] = {
-    read_tq_mac, read_tq_sn, read_tq_sn_bak, read_tq_ddns, read_tq_country_code, read_tq_submodel,
-    get_device_wan_port, get_device_lan_port, get_device_usb_port, get_device_radio, get_device_reset_button,
-    get_device_microsd, get_device_sim, get_device_buildin_modem_port, get_device_switch_button, get_device_flash_size,
-    get_device_temperature_path, get_device_usb_reset, get_device_firmware_version, get_device_firmware_date,
-    read_tq_partner, get_device_secondwan_port, get_device_usbwan_port, get_device_silkprint_name,
-    platform_get_wan_mac};
+constexpr TextQuery kTextQueries[] = {read_tq_mac,
+                                      read_tq_sn,
+                                      read_tq_sn_bak,
+                                      read_tq_ddns,
+                                      read_tq_country_code,
+                                      read_tq_submodel,
+                                      get_device_wan_port,
+                                      get_device_lan_port,
+                                      get_device_usb_port,
+                                      get_device_radio,
+                                      get_device_reset_button,
+                                      get_device_microsd,
+                                      get_device_sim,
+                                      get_device_buildin_modem_port,
+                                      get_device_switch_button,
+                                      get_device_flash_size,
+                                      get_device_temperature_path,
+                                      get_device_usb_reset,
+                                      get_device_firmware_version,
+                                      get_device_firmware_date,
+                                      read_tq_partner,
+                                      get_device_secondwan_port,
+                                      get_device_usbwan_port,
+                                      get_device_silkprint_name,
+                                      platform_get_wan_mac};
 
-constexpr FlagQuery kFlagQueries[] = {
-    device_has_usb, device_has_nand, device_has_mcu, device_has_fan, device_has_nowds, device_noled,
-    device_has_temperature, device_has_switch_button, device_has_buildin_modem, device_has_usb_reset,
-    device_has_screen, device_lcd_sched, device_has_modem_reset, device_has_simo, platform_check_wan_cable,
-    platform_check_secondwan_cable, platform_check_usbwan_cable, platform_support_dual_firmware,
-    platform_is_partition_layout, platform_support_mesh_subnet_upgrade, platform_support_tethering,
-    platform_is_mt_series, use_device_describe_interface};
+constexpr FlagQuery kFlagQueries[] = {device_has_usb,
+                                      device_has_nand,
+                                      device_has_mcu,
+                                      device_has_fan,
+                                      device_has_nowds,
+                                      device_noled,
+                                      device_has_temperature,
+                                      device_has_switch_button,
+                                      device_has_buildin_modem,
+                                      device_has_usb_reset,
+                                      device_has_screen,
+                                      device_lcd_sched,
+                                      device_has_modem_reset,
+                                      device_has_simo,
+                                      platform_check_wan_cable,
+                                      platform_check_secondwan_cable,
+                                      platform_check_usbwan_cable,
+                                      platform_support_dual_firmware,
+                                      platform_is_partition_layout,
+                                      platform_support_mesh_subnet_upgrade,
+                                      platform_support_tethering,
+                                      platform_is_mt_series,
+                                      use_device_describe_interface};
 
 std::string heap_text(char *p) { return tqtest::take(p); }
 

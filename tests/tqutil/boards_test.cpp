@@ -7,10 +7,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -200,8 +200,7 @@ TEST(Board, ExampleBoardsHaveTheTmpFolderARouterHas) {
   const BoardCopy kj43("kj43");
   ASSERT_EQ(kj43.run({"get", "partner"}).status, 0);
   EXPECT_TRUE(fs::is_regular_file(kj43.board().path("/tmp/tq_partner")));
-  for (const char *board : kBoards)
-    EXPECT_TRUE(fs::is_directory(fs::path(TQ_EXAMPLE_BOARDS) / board / "tmp")) << board;
+  for (const char *board : kBoards) EXPECT_TRUE(fs::is_directory(fs::path(TQ_EXAMPLE_BOARDS) / board / "tmp")) << board;
 }
 
 TEST(Board, CopyLeavesOutSocketsAndWhatTheBoardWroteWhileRunning) {

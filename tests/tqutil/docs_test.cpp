@@ -108,11 +108,12 @@ TEST(BashCompletion, CompletesFromTheToolsOwnHelp) {
   };
   for (const auto &c : cases) {
     // compopt works only inside a completion that bash runs; here it records what was asked.
-    const std::string script = "PATH=" + shell_quoted(bin) + ":\"$PATH\"; . " +
-                               shell_quoted(std::string(TQ_SOURCE_DIR) + "/tools/tqutil/completion.bash") +
-                               "; asked=; compopt() { asked=\"$asked compopt $*\"; }; COMP_WORDS=(" + c.line +
-                               "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _tqutil; printf '%s\\n' \"${COMPREPLY[@]}\"; " +
-                               "echo \"$asked\" >&2";
+    const std::string script =
+        "PATH=" + shell_quoted(bin) + ":\"$PATH\"; . " +
+        shell_quoted(std::string(TQ_SOURCE_DIR) + "/tools/tqutil/completion.bash") +
+        "; asked=; compopt() { asked=\"$asked compopt $*\"; }; COMP_WORDS=(" + c.line +
+        "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _tqutil; printf '%s\\n' \"${COMPREPLY[@]}\"; " +
+        "echo \"$asked\" >&2";
     const auto r = run_program({"/bin/bash", "-c", script});
     std::set<std::string> offered;
     std::istringstream words(r.out);

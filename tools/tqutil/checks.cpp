@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -79,7 +79,8 @@ Finding first_risky(json_t *root) {
     auto [value, path] = std::move(todo.back());
     todo.pop_back();
     if (json_is_string(value)) {
-      if (str_check_shell_injecting(json_string_value(value)) == 1) return {path.empty() ? "." : path, json_string_value(value)};
+      if (str_check_shell_injecting(json_string_value(value)) == 1)
+        return {path.empty() ? "." : path, json_string_value(value)};
     } else if (json_is_object(value)) {
       std::vector<std::pair<json_t *, std::string>> members;
       const char *key;

@@ -112,7 +112,8 @@ const Section *sections() { return info_sections().data(); }
 // copy) would show a page of dashes that reads as a board with nothing on it.
 bool is_board() {
   const char *root = std::getenv("TQ_UTILS_ROOT");
-  const std::string nodes = std::string(root != nullptr && std::strcmp(root, "/") != 0 ? root : "") + "/proc/tq-hw-info";
+  const std::string nodes =
+      std::string(root != nullptr && std::strcmp(root, "/") != 0 ? root : "") + "/proc/tq-hw-info";
   struct stat st;
   return stat(nodes.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -155,7 +156,8 @@ int cmd_info(int argc, char **argv) {
   }
   if (!is_board()) {
     const char *root = std::getenv("TQ_UTILS_ROOT");
-    complain("tqutil info: %s is no board: it has no proc/tq-hw-info", root != nullptr && *root != '\0' ? root : "this system");
+    complain("tqutil info: %s is no board: it has no proc/tq-hw-info",
+             root != nullptr && *root != '\0' ? root : "this system");
     return kNo;
   }
   Fields parts[kSectionCount];

@@ -29,15 +29,16 @@ constexpr Command kCommands[] = {
     {"net", "status|public-ip|ip IF|gateway IF|ifstats IF|dns IF",
      "network status (ip, ifstats: this machine's interfaces; gateway, dns: the board's files)", cmd_net, true,
      net_details},
-    {"check", "ip|mask|allowip|port VALUE...|subnet SUBNET MASK", "validate values (exit 1 when one is invalid)", cmd_check, true},
+    {"check", "ip|mask|allowip|port VALUE...|subnet SUBNET MASK", "validate values (exit 1 when one is invalid)",
+     cmd_check, true},
     {"screen", "[FILE|-]", "do JSON request parameters carry shell risk? (exit 1 when risky)", cmd_screen, true,
      [] {
        std::printf(
            "  names the first risky value by its path (.params.ip); exit 0 clean, 1 risky, 2 when the\n"
            "  input cannot be read or is not JSON\n");
      }},
-    {"awg", "check [--report] [FILE|-]", "cleaned AmneziaWG settings; --report: given/accepted/dropped", cmd_awg,
-     false, [] { std::printf("  exit 1 when a given parameter was dropped or none was read at all\n"); }},
+    {"awg", "check [--report] [FILE|-]", "cleaned AmneziaWG settings; --report: given/accepted/dropped", cmd_awg, false,
+     [] { std::printf("  exit 1 when a given parameter was dropped or none was read at all\n"); }},
     {"bus", "serve [--system]|publish|call OBJ METHOD [JSON]|list",
      "serve a bus of its own (tq, network); publish tq on a running bus; call or list as ubus does", cmd_bus, false,
      nullptr, true},
