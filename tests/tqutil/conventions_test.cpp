@@ -102,6 +102,11 @@ TEST(ToolConventions, ExecExitsAsAShellWould) {
     const auto r = tqutil(c.args);
     EXPECT_EQ(r.status, c.status) << testing::PrintToString(c.args) << ": " << r.err;
   }
+  // Started with SIGCHLD ignored, as some daemons leave it for their children.
+  std::vector<std::string> ignoring = {"/bin/sh", "-c", "trap '' CHLD; exec \"$@\"", "sh"};
+  for (const std::string &word : tqutil_test::tqutil_command({"exec", "--", "sh", "-c", "exit 7"}))
+    ignoring.push_back(word);
+  EXPECT_EQ(tqutil_test::run_program(ignoring).status, 7);
 }
 
 TEST(ToolConventions, ExecPassesLargeOutputThroughWhole) {

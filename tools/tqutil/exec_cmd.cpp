@@ -5,17 +5,18 @@
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "commands.h"
 #include "exec/child_wait.h"
+#include "sys/clock.h"
 #include "sys/handles.h"
 
 extern char **environ;
@@ -26,14 +27,12 @@ namespace {
 
 constexpr int kLimitMs = 30000;
 
-long long now_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 // Standard output and error are ours, inherited; 0 or posix_spawn's error.
 int start(pid_t &pid, std::vector<char *> &argv) {
+  // With PATH unset, the list that tq_exec searches.
+  setenv("PATH", "/sbin:/usr/sbin:/bin:/usr/bin", 0);
+  // A SIGCHLD ignored by whoever started us would take the program's status with it.
+  signal(SIGCHLD, SIG_DFL);
   int rc = posix_spawnp(&pid, argv[1], nullptr, nullptr, argv.data() + 1, environ);
   if (rc == ENOEXEC) {
     // A script without an interpreter line, run by the shell as a path search would.
@@ -47,25 +46,25 @@ constexpr int kStopped = -1, kStatusLost = -2;
 
 // The program's wait status, or kStopped when it was stopped at the limit.
 int wait_within_limit(pid_t pid) {
-  const long long deadline = now_ms() + kLimitMs;
+  const int64_t deadline = tq::monotonic_ms() + kLimitMs;
   const tq::UniqueFd pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
   int interval = 1;  // kernels without pidfd: recheck at a rising interval
   for (;;) {
     int wstatus = 0;
     const pid_t waited = tq::wait_child(pid, &wstatus, WNOHANG);
     if (waited == pid) return wstatus;
-    if (waited < 0) return kStatusLost;  // SIGCHLD ignored by whoever started us
-    const long long left = deadline - now_ms();
-    if (left <= 0) {
+    if (waited < 0) return kStatusLost;
+    const int left = tq::ms_until(deadline);
+    if (left == 0) {
       kill(pid, SIGKILL);
       tq::wait_child(pid, nullptr);
       return kStopped;
     }
     if (pidfd) {
       pollfd fd = {pidfd.get(), POLLIN, 0};
-      poll(&fd, 1, static_cast<int>(left));
+      poll(&fd, 1, left);
     } else {
-      poll(nullptr, 0, static_cast<int>(std::min<long long>(left, interval)));
+      poll(nullptr, 0, std::min(left, interval));
       interval = std::min(interval * 2, 64);
     }
   }
@@ -93,7 +92,7 @@ int cmd_exec(int argc, char **argv) {
     return 124;
   }
   if (wstatus == kStatusLost) {
-    complain("tqutil exec: %s: its exit status was lost (SIGCHLD is ignored)", argv[1]);
+    complain("tqutil exec: %s: its exit status could not be had: %s", argv[1], std::strerror(errno));
     return kNo;
   }
   if (WIFSIGNALED(wstatus)) {
