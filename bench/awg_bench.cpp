@@ -115,10 +115,7 @@ std::string large_config() {
   std::string text = "[Interface]\nJc = 8\nJmin = 50\nJmax = 1000\nS1 = 40\nS2 = 120\nH1 = 100-200\n";
   const std::string tags[] = {"<r 0064>", "<c>", "<T>", "<rd 128>", "<RC 1000>"};
   for (int n = 1; n <= 5; ++n) {
-    // Appended piece by piece: g++ 12 at -O3 takes "I" + std::string for overlapping copies (-Wrestrict).
-    std::string line = "I";
-    line += std::to_string(n);
-    line += " = <b 0x";
+    std::string line = "I" + std::to_string(n) + " = <b 0x";
     for (int i = 0; i < 8192; ++i) line += "0123456789ABCDEF"[(i * 7 + n) % 16];
     line += ">";
     size_t rest = 0;
