@@ -60,7 +60,7 @@ void print_help(FILE *out) {
   std::fprintf(out,
                "usage: tqutil [-q] [-v] [--root DIR] COMMAND [ARGS]\n"
                "  --root DIR  simulate a board: its files under DIR (sets TQ_UTILS_ROOT), its stand-in\n"
-               "              tools in DIR/sim-bin first on PATH\n"
+               "              tools in DIR/sim-bin first on PATH; --root=DIR too\n"
                "  -q          no error messages (the exit status tells)\n"
                "  -v          let the library and the programs it runs write to standard error\n"
                "Exit status: 0 yes/done, 1 no/absent/failed, 2 usage error. COMMAND -h shows one command;\n"
