@@ -99,7 +99,7 @@ int list(int argc) {
   if (ctx == nullptr) return unreachable();
   const int status = ubus_lookup(ctx, nullptr, print_path, nullptr);
   ubus_free(ctx);
-  if (status != UBUS_STATUS_OK && status != UBUS_STATUS_NOT_FOUND) {
+  if (status != UBUS_STATUS_OK) {
     std::fprintf(stderr, "Command failed: %s\n", bus_status_text(status));
     return kNo;
   }
