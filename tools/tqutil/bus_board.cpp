@@ -2,7 +2,9 @@
 
 #include <tq-utils.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 
 #include "values.h"
@@ -58,14 +60,17 @@ int get(blob_attr *const *args, blob_buf &reply) {
   return UBUS_STATUS_OK;
 }
 
-// Values read from files answer at once; these may run fw_printenv (the partner code until it is
-// cached, the firmware addresses) or wait on a local service (the slow ones).
+// Values read from files answer at once. These run a program (fw_printenv for the partner code
+// until it is cached and for the firmware addresses, dd for the silkprint name, ls for simo) or wait
+// on a local service (the slow ones).
+constexpr std::string_view kRunPrograms[] = {"partner", "firmware_url", "firmware_rc_url", "silkprint", "simo"};
+
 bool get_is_slow(blob_attr *const *args) {
   const char *name = string_arg(args);
   const NamedValue *named = name != nullptr ? find_value(name) : nullptr;
   if (named == nullptr) return false;
-  const std::string_view n = named->name;
-  return named->slow || n == "partner" || n == "firmware_url" || n == "firmware_rc_url";
+  return named->slow ||
+         std::find(std::begin(kRunPrograms), std::end(kRunPrograms), named->name) != std::end(kRunPrograms);
 }
 
 int cable(blob_attr *const *args, blob_buf &reply) {
@@ -116,7 +121,7 @@ constexpr blobmsg_policy kRole[] = {{"role", BLOBMSG_TYPE_STRING}};
 constexpr BusMethod kBoardMethods[] = {
     {"info", {}, info, always},
     {"get", kName, get, get_is_slow},
-    {"cable", kWhich, cable, never},
+    {"cable", kWhich, cable, always},  // swconfig or ethtool, by model
     {"port", kRole, port, never},
 };
 
