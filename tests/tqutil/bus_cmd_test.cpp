@@ -219,13 +219,25 @@ TEST_F(BusCommand, SlowCallsHoldNoQuickCallerAndWhatTheyHoldIsBounded) {
   ASSERT_GT(per_call, 0);
   fs::remove(release);
 
-  constexpr int kCallers = 100;
+  // Each caller notes when it has its answer, so the test knows when the refused ones are done.
+  constexpr int kCallers = 100, kHeld = 64;  // kHeld: the documented bound
+  const std::string finished = board.path("/tmp/finished");
+  std::string script;
+  for (const std::string &a : slow_call) script += tqutil_test::shell_quoted(a) + " ";
+  script += "; echo >> " + finished;
   std::vector<std::unique_ptr<Background>> slow;
-  for (int i = 0; i < kCallers; ++i) slow.push_back(std::make_unique<Background>(slow_call, true));
-  for (int i = 0; i < 1000 && run_count() == per_call; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_GT(run_count(), per_call);
+  for (int i = 0; i < kCallers; ++i)
+    slow.push_back(std::make_unique<Background>(std::vector<std::string>{"/bin/sh", "-c", script}, true));
+  const auto finished_count = [&] {
+    const std::string log = fs::exists(finished) ? board.read("/tmp/finished") : "";
+    return std::count(log.begin(), log.end(), '\n');
+  };
+  // Up to 60 s, however loaded the machine: every caller past the bound is refused at once.
+  for (int i = 0; i < 6000 && finished_count() < kCallers - kHeld; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(finished_count(), kCallers - kHeld);
 
-  // Answered while the slow call is still held.
+  // Answered while the slow calls are still held.
   EXPECT_EQ(ubus(socket, {"call", "tq", "get", "{\"name\":\"model\"}"}).out, "{\n\t\"model\": \"pk84\"\n}\n");
   EXPECT_FALSE(fs::exists(release));
 
@@ -241,9 +253,8 @@ TEST_F(BusCommand, SlowCallsHoldNoQuickCallerAndWhatTheyHoldIsBounded) {
     else
       ADD_FAILURE() << out;
   }
-  EXPECT_EQ(answered + refused, kCallers);
-  EXPECT_GT(refused, 0);
-  EXPECT_GE(answered, 64);
+  EXPECT_EQ(answered, kHeld);
+  EXPECT_EQ(refused, kCallers - kHeld);
   // The first caller's run, then one for everyone who waited behind it.
   EXPECT_LE(run_count() - per_call, 2 * per_call);
 }
