@@ -14,6 +14,7 @@
 #include "bus_serve.h"
 #include "bus_status.h"
 #include "commands.h"
+#include "output.h"
 #include "sys/sys_path.h"
 
 extern "C" {
@@ -43,7 +44,7 @@ bool reachable(const std::string &socket) {
 }
 
 int unreachable() {
-  std::fprintf(stderr, "Failed to connect to ubus\n");
+  complain("Failed to connect to ubus");
   return kBusUnreachable;
 }
 
@@ -72,18 +73,18 @@ int call(int argc, char **argv) {
       std::string("ubus call ") + argv[2] + " " + argv[3] + (json ? std::string(" ") + json : "");
   ReplyBuf check;
   if (json != nullptr && !blobmsg_add_json_from_string(&check.get(), json)) {
-    std::fprintf(stderr, "Command failed: %s (%s)\n", command.c_str(), ubus_strerror(UBUS_STATUS_PARSE_ERROR));
+    complain("Command failed: %s (%s)", command.c_str(), ubus_strerror(UBUS_STATUS_PARSE_ERROR));
     return kNo;
   }
   char *reply = nullptr;
   const int status = tq_ubus_par_call(argv[2], argv[3], json, kCallLimitMs, &reply);
   if (status == -1) {
     if (!reachable(bus_socket())) return unreachable();
-    std::fprintf(stderr, "Command failed: %s\n", bus_status_text(status));
+    complain("Command failed: %s", bus_status_text(status));
     return kNo;
   }
   if (status != 0) {
-    std::fprintf(stderr, "Command failed: %s (%s)\n", command.c_str(), bus_status_text(status));
+    complain("Command failed: %s (%s)", command.c_str(), bus_status_text(status));
     return kNo;
   }
   if (reply != nullptr) std::printf("%s\n", reply);
@@ -100,7 +101,7 @@ int list(int argc) {
   const int status = ubus_lookup(ctx, nullptr, print_path, nullptr);
   ubus_free(ctx);
   if (status != UBUS_STATUS_OK) {
-    std::fprintf(stderr, "Command failed: %s\n", bus_status_text(status));
+    complain("Command failed: %s", bus_status_text(status));
     return kNo;
   }
   return kOk;
