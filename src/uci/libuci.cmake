@@ -21,7 +21,7 @@ message(STATUS "Configuration reads: ${TQ_WITH_UCI} -> libuci ${TQ_HAVE_UCI}")
 # Where the OpenWrt libraries live, for tests that link or run against the installed library.
 set(tq_dirs)
 foreach(lib IN ITEMS UCI_LIBRARY UBUS_LIBRARY UBOX_LIBRARY BLOBMSG_JSON_LIBRARY)
-  if((lib STREQUAL "UCI_LIBRARY" AND TQ_HAVE_UCI) OR (NOT lib STREQUAL "UCI_LIBRARY" AND TQ_HAVE_UBUS))
+  if((lib STREQUAL "UCI_LIBRARY" AND TQ_HAVE_UCI) OR (NOT lib STREQUAL "UCI_LIBRARY"))
     get_filename_component(dir ${${lib}} DIRECTORY)
     list(APPEND tq_dirs ${dir})
   endif()

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "bus/bus_wire.h"
+#include "bus/server/bus_wire.h"
 #include "commands.h"
 #include "values.h"
 

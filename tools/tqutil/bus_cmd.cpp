@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bus/bus_client.h"
-#include "bus/bus_json.h"
+#include "bus/server/bus_json.h"
 #include "bus/server/bus_server.h"
 #include "bus_board.h"
 #include "commands.h"

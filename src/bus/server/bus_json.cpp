@@ -1,5 +1,5 @@
 // The reply text: blob-message members printed as the firmware's formatter prints them.
-#include "bus/bus_json.h"
+#include "bus/server/bus_json.h"
 
 #include <cinttypes>
 #include <cstdio>

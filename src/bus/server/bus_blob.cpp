@@ -1,4 +1,4 @@
-#include "bus/bus_blob.h"
+#include "bus/server/bus_blob.h"
 
 #include <cstring>
 

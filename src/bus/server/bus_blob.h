@@ -1,5 +1,5 @@
-// Blob and blob-message attributes, the bus's binary encoding (docs/bus-protocol.md): a builder
-// and a bounds-checked reader. Shared by the host transport's client and the bus server.
+// Blob and blob-message attributes, the bus's binary encoding: a builder and a bounds-checked
+// reader, for the bus server.
 #pragma once
 
 #include <cstddef>

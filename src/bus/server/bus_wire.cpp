@@ -1,4 +1,4 @@
-#include "bus/bus_wire.h"
+#include "bus/server/bus_wire.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "bus/bus_json.h"
+#include "bus/server/bus_json.h"
 
 namespace tq::bus {
 

@@ -1,14 +1,13 @@
-// Bus messages on a Unix stream socket (docs/bus-protocol.md): an 8-byte header (version 0, type,
-// big-endian sequence number and peer id), then one blob attribute holding the message's attributes.
-// Shared by the library's client and the bus server.
+// Bus messages on a Unix stream socket: an 8-byte header (version 0, type, big-endian sequence
+// number and peer id), then one blob attribute holding the message's attributes. For the bus server.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "bus/bus_blob.h"
 #include "bus/bus_client.h"
+#include "bus/server/bus_blob.h"
 #include "sys/clock.h"
 #include "sys/handles.h"
 

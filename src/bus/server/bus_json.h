@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bus/bus_blob.h"
+#include "bus/server/bus_blob.h"
 
 namespace tq::bus {
 
