@@ -1,0 +1,59 @@
+#include "support/ubusd.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "support/bus_programs.h"
+
+namespace tqtest {
+
+namespace {
+
+void make_parents(const std::string &path) {
+  for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+    ::mkdir(path.substr(0, at).c_str(), 0755);
+}
+
+bool accepts(const std::string &path) {
+  sockaddr_un addr{};
+  if (path.size() >= sizeof addr.sun_path) return false;
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+Ubusd::Ubusd(const std::string &socket_path) : socket_(socket_path) {
+  if (access(TQ_UBUSD, X_OK) != 0) {
+    std::fprintf(stderr, "no ubusd at %s (scripts/build-third-party builds it)\n", TQ_UBUSD);
+    return;
+  }
+  make_parents(socket_);
+  daemon_ = std::make_unique<Program>(std::vector<std::string>{TQ_UBUSD, "-s", socket_});
+  for (int i = 0; i < 400 && !ok_; ++i) {
+    ok_ = accepts(socket_);
+    if (!ok_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+Ubusd::~Ubusd() = default;
+
+std::string ubus_cli(const std::string &socket, const std::vector<std::string> &args, int &status) {
+  std::vector<std::string> argv{TQ_UBUS_CLI, "-s", socket};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Program cli(argv);
+  return cli.finish(status);
+}
+
+}  // namespace tqtest
