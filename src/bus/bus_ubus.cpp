@@ -80,6 +80,30 @@ class SigpipeHeld {
   bool was_pending_ = false;
 };
 
+// libubus sets its event loop up on every connect, and that takes over the process's SIGINT, SIGTERM
+// and SIGCHLD (handlers that only wake the loop, so the host would no longer stop on SIGTERM) and
+// ignores SIGPIPE, wherever they were left at their defaults: the host's own are put back.
+class SignalsKept {
+ public:
+  SignalsKept() noexcept {
+    for (size_t i = 0; i < kCount; ++i) sigaction(kSignals[i], nullptr, &saved_[i]);
+  }
+  ~SignalsKept() {
+    for (size_t i = 0; i < kCount; ++i) {
+      struct sigaction now {};
+      if (sigaction(kSignals[i], nullptr, &now) == 0 && now.sa_handler != saved_[i].sa_handler)
+        sigaction(kSignals[i], &saved_[i], nullptr);
+    }
+  }
+  SignalsKept(const SignalsKept &) = delete;
+  SignalsKept &operator=(const SignalsKept &) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGCHLD, SIGPIPE};
+  static constexpr size_t kCount = sizeof kSignals / sizeof kSignals[0];
+  struct sigaction saved_[kCount] {};
+};
+
 // One invoke: the caller's reply pointer, the text made so far (a method that sends data twice
 // leaves the last) and the status once it came.
 struct Call {
@@ -137,6 +161,7 @@ ubus_context *connect_bus() {
   const SysPath path = socket_path();
   if (!firmware_paths() && !path.ok()) return nullptr;
   const std::lock_guard<std::mutex> hold(library);
+  const SignalsKept signals;
   return ubus_connect(firmware_paths() ? nullptr : static_cast<const char *>(path));
 }
 

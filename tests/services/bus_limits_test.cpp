@@ -1,5 +1,5 @@
-// What a large, deep or vanishing answer cannot do to a caller: overflow a small stack, cost more
-// than its size, or end the host process.
+// What a bus call cannot do to its caller: overflow a small stack with a deep answer, cost more
+// than a large answer's size, end the host on a bus that hung up, or take over the host's signals.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -91,8 +91,27 @@ TEST_F(OnBus, MessagesOverOneMebibyteFail) {
   EXPECT_EQ(reply, kUntouched);
 }
 
-// libubus writes without MSG_NOSIGNAL: a bus that greets and hangs up before the lookup is sent
-// raises SIGPIPE in the caller, which must not end the host.
+// libubus's event loop, set up on every connect, would leave SIGTERM and SIGINT handled (the host
+// would no longer stop), SIGCHLD handled and SIGPIPE ignored.
+TEST_F(OnBus, HostSignalsStayAsTheHostLeftThem) {
+  tqtest::in_child([] {
+    const int signals[] = {SIGINT, SIGTERM, SIGCHLD, SIGPIPE};
+    for (const int sig : signals) signal(sig, SIG_DFL);
+    signal(SIGINT, SIG_IGN);  // a host's own choice stays too
+    EXPECT_EQ(tq_ubus_call("test", "nodata", 2000, nullptr), 0);
+    const tqtest::Board busless;
+    const tqtest::UseBoard use_busless(busless);
+    EXPECT_EQ(tq_ubus_call("test", "nodata", 2000, nullptr), -1);
+    for (const int sig : signals) {
+      struct sigaction now {};
+      sigaction(sig, nullptr, &now);
+      EXPECT_EQ(now.sa_handler, sig == SIGINT ? SIG_IGN : SIG_DFL) << strsignal(sig);
+    }
+  });
+}
+
+// libubus writes without MSG_NOSIGNAL: a bus that greets and then reads nothing raises SIGPIPE in
+// the caller, which must not end the host.
 TEST(BusPeer, HangingUpBusEndsNoHost) {
   tqtest::Board board;
   tqtest::UseBoard use(board);
@@ -109,7 +128,9 @@ TEST(BusPeer, HangingUpBusEndsNoHost) {
     std::thread peer([listener] {
       for (int i = 0; i < 5; ++i) {
         const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        // The bus's greeting: version 0, type hello, sequence 0, client id 2, an empty attribute.
+        // Reads nothing more (the caller's next send fails at once), then greets: version 0, type
+        // hello, sequence 0, client id 2, an empty attribute.
+        shutdown(fd, SHUT_RD);
         const unsigned char hello[12] = {0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 4};
         EXPECT_EQ(write(fd, hello, sizeof hello), 12);
         close(fd);

@@ -10,9 +10,12 @@
 #include <libubox/blobmsg_json.h>
 #include <libubox/uloop.h>
 #include <libubus.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 static struct ubus_context *ctx;
 static struct blob_buf out;
@@ -118,6 +121,9 @@ static struct ubus_object network_object = {
 
 int main(int argc, char **argv) {
   if (argc != 4) return 2;
+  /* A crashed test takes its objects along. */
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() == 1) return 1;
   log_file = fopen(argv[2], "a");
   if (log_file == NULL) return 1;
   if (strcmp(argv[3], "slow") == 0) reload_delay_ms = 100;

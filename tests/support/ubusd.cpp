@@ -1,8 +1,12 @@
 #include "support/ubusd.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -40,14 +44,30 @@ Ubusd::Ubusd(const std::string &socket_path) : socket_(socket_path) {
     return;
   }
   make_parents(socket_);
-  daemon_ = std::make_unique<Program>(std::vector<std::string>{TQ_UBUSD, "-s", socket_});
-  for (int i = 0; i < 400 && !ok_; ++i) {
+  const char *argv[] = {TQ_UBUSD, "-s", socket_.c_str(), nullptr};
+  const pid_t parent = getpid();
+  pid_ = fork();
+  if (pid_ == 0) {
+    // Only async-signal-safe calls here: the test may run threads. A crashed test takes ubusd along.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    execv(argv[0], const_cast<char *const *>(argv));
+    _exit(127);
+  }
+  for (int i = 0; pid_ > 0 && i < 400 && !ok_; ++i) {
     ok_ = accepts(socket_);
     if (!ok_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
-Ubusd::~Ubusd() = default;
+Ubusd::~Ubusd() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
 
 std::string ubus_cli(const std::string &socket, const std::vector<std::string> &args, int &status) {
   std::vector<std::string> argv{TQ_UBUS_CLI, "-s", socket};

@@ -1,15 +1,15 @@
 // The firmware's bus daemon on a socket of the test's own, and the bus's `ubus` client.
 #pragma once
 
-#include <memory>
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
 namespace tqtest {
 
-class Program;
-
-// ubusd serving `socket_path` (its folders are made); stopped and reaped when dropped.
+// ubusd serving `socket_path` (its folders are made); stopped and reaped when dropped, and killed
+// with the test process should that end first.
 class Ubusd {
  public:
   explicit Ubusd(const std::string &socket_path);
@@ -23,7 +23,7 @@ class Ubusd {
 
  private:
   std::string socket_;
-  std::unique_ptr<Program> daemon_;
+  pid_t pid_ = -1;
   bool ok_ = false;
 };
 
