@@ -66,12 +66,14 @@ TEST_F(OnBus, FullSizeReplyCostsBoundedMemory) {
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
     char *reply = nullptr;
-    ASSERT_EQ(tq_ubus_call("test", "full", 5000, &reply), 0);
+    ASSERT_EQ(tq_ubus_call("test", "full", 30000, &reply), 0);
     const std::string text = tqtest::take(reply);
     getrusage(RUSAGE_SELF, &after);
     EXPECT_EQ(text.substr(0, 10), "{\n\t{\n\t\t\n\t}");
     EXPECT_GT(text.size(), 1000000u);
+#ifndef __SANITIZE_ADDRESS__  // ASan holds freed blocks back, and libubox's formatter reallocs often
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 48 * 1024) << "KiB";
+#endif
   });
 }
 

@@ -83,6 +83,7 @@ static int test_method(struct ubus_context *c, struct ubus_object *o, struct ubu
     return reply(c, req);
   }
   if (strcmp(m, "full") == 0) {
+    blob_buf_grow(&out, 1 << 20);                    /* libubox grows a buffer 256 bytes at a time */
     while (blob_pad_len(out.head) + 64 < (1u << 20)) /* ubusd takes no more */
       blobmsg_close_table(&out, blobmsg_open_table(&out, ""));
     return reply(c, req);
