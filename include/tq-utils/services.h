@@ -30,8 +30,10 @@ TQ_BEGIN_DECLS
  *
  * Calls go through the firmware's bus library (libubus), each on a connection of its own. Several
  * threads may call at once: libubus keeps process-wide state, so its code runs under one lock, but
- * a call waiting for its answer holds no other. A SIGPIPE raised by a bus that hung up is kept from
- * the process. What libubus does not bound, neither does a call:
+ * a call waiting for its answer holds no other. The process's signal dispositions stay as they
+ * were (libubus's event loop would take SIGINT, SIGTERM and SIGCHLD over and ignore SIGPIPE), and a
+ * SIGPIPE raised by a bus that hung up is kept from the process. What libubus does not bound,
+ * neither does a call:
  * - connecting, the bus's greeting and the object lookup have no time limit, so a bus that takes
  *   the connection and never answers (a stopped ubusd) holds the call whatever timeout says.
  *   libubus connects only by socket path (ubus_connect, ubus_connect_ctx, ubus_reconnect), and the

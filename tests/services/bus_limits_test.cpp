@@ -9,6 +9,8 @@
 #include <tq-utils.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -91,6 +93,28 @@ TEST_F(OnBus, MessagesOverOneMebibyteFail) {
   reply = kUntouched;
   EXPECT_EQ(tq_ubus_par_call("test", "huge", "{\"bytes\":1100000}", 300, &reply), 7);
   EXPECT_EQ(reply, kUntouched);
+}
+
+// libubus connects and reads the bus's greeting without a time limit: a bus that takes the
+// connection and never greets holds even a 10 ms call, until it goes away.
+TEST(BusPeer, SilentBusHoldsTheCallUntilItGoes) {
+  tqtest::Board board;
+  tqtest::UseBoard use(board);
+  board.mkdir("/var/run/ubus");
+  const std::string path = board.path("/var/run/ubus/ubus.sock");
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 8), 0);  // and never accepts
+  std::atomic<int> result{-100};
+  std::thread call([&result] { result = tq_ubus_call("network", "reload", 10, nullptr); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(result, -100) << "the call returned before the bus went away";
+  close(listener);
+  call.join();
+  EXPECT_EQ(result, -1);
 }
 
 // libubus's event loop, set up on every connect, would leave SIGTERM and SIGINT handled (the host
