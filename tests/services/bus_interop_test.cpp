@@ -148,6 +148,10 @@ TEST_F(OnBus, StatusesAndDataAlikeEverywhere) {
     EXPECT_EQ(cli(socket, c.method, "", false, status), "");
     EXPECT_EQ(status, c.cli_exit);
   }
+  // Data followed by a failure is no reply.
+  char *reply = tqtest::kUntouched;
+  EXPECT_EQ(tq_ubus_call("test", "partial", 2000, &reply), 9);
+  EXPECT_EQ(reply, tqtest::kUntouched);
   // An unknown object fails in the lookup: -1 here, 4 (not found) from the CLI.
   EXPECT_EQ(tq_ubus_call("absent", "x", 2000, nullptr), -1);
   int status = 0;

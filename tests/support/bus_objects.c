@@ -4,6 +4,7 @@
  * 100 ms) or "absent".
  *
  * test: echo (its arguments back), nodata (nothing), status {"code": N} (status N, no data),
+ * partial ({"partial":1}, then status 9),
  * slow {"ms": N} ({"late":1} after N ms, 300 by default, deferred so the bus keeps serving), deep
  * {"depth": N} (an array nested N levels), full (empty tables filling a message to near 1 MiB),
  * huge {"bytes": N} (one string of N bytes). network: reload, status. */
@@ -73,6 +74,12 @@ static int test_method(struct ubus_context *c, struct ubus_object *o, struct ubu
   free(text);
   if (strcmp(m, "echo") == 0) return ubus_send_reply(c, req, msg);
   if (strcmp(m, "status") == 0) return arg(msg, ARG_CODE, 0);
+  if (strcmp(m, "partial") == 0) {
+    blob_buf_init(&out, 0);
+    blobmsg_add_u32(&out, "partial", 1);
+    ubus_send_reply(c, req, out.head);
+    return UBUS_STATUS_UNKNOWN_ERROR;
+  }
   if (strcmp(m, "slow") == 0) return defer(c, req, arg(msg, ARG_MS, 300), 1);
   blob_buf_init(&out, 0);
   if (strcmp(m, "deep") == 0) {
@@ -106,7 +113,7 @@ static const struct ubus_method test_methods[] = {
     UBUS_METHOD_NOARG("echo", test_method),     UBUS_METHOD_NOARG("nodata", test_method),
     UBUS_METHOD("status", test_method, policy), UBUS_METHOD("slow", test_method, policy),
     UBUS_METHOD("deep", test_method, policy),   UBUS_METHOD_NOARG("full", test_method),
-    UBUS_METHOD("huge", test_method, policy),
+    UBUS_METHOD("huge", test_method, policy),   UBUS_METHOD_NOARG("partial", test_method),
 };
 static struct ubus_object_type test_type = UBUS_OBJECT_TYPE("test", test_methods);
 static struct ubus_object test_object = {
