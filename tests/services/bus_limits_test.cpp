@@ -49,6 +49,19 @@ void call_on_small_stack(const std::string &method, const std::string &args, int
   pthread_attr_destroy(&attr);
 }
 
+// A listening socket where the board's bus would be, for a peer that plays the bus: -1 on failure.
+int listen_on_bus_socket(const tqtest::Board &board) {
+  board.mkdir("/var/run/ubus");
+  const std::string path = board.path("/var/run/ubus/ubus.sock");
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && listen(fd, 8) == 0) return fd;
+  close(fd);
+  return -1;
+}
+
 // A reply nested deeper than the bus's JSON reader takes is refused before it is formatted.
 TEST_F(OnBus, DeepReplyIsRefusedOnASmallStack) {
   const struct { int depth, status; } cases[] = {{31, 0}, {32, 12}, {4000, 12}};
@@ -100,14 +113,8 @@ TEST_F(OnBus, MessagesOverOneMebibyteFail) {
 TEST(BusPeer, SilentBusHoldsTheCallUntilItGoes) {
   tqtest::Board board;
   tqtest::UseBoard use(board);
-  board.mkdir("/var/run/ubus");
-  const std::string path = board.path("/var/run/ubus/ubus.sock");
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener, 8), 0);  // and never accepts
+  const int listener = listen_on_bus_socket(board);  // and never accepts
+  ASSERT_GE(listener, 0);
   std::atomic<int> result{-100};
   std::thread call([&result] { result = tq_ubus_call("network", "reload", 10, nullptr); });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -141,14 +148,8 @@ TEST_F(OnBus, HostSignalsStayAsTheHostLeftThem) {
 TEST(BusPeer, HangingUpBusEndsNoHost) {
   tqtest::Board board;
   tqtest::UseBoard use(board);
-  board.mkdir("/var/run/ubus");
-  const std::string path = board.path("/var/run/ubus/ubus.sock");
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener, 8), 0);
+  const int listener = listen_on_bus_socket(board);
+  ASSERT_GE(listener, 0);
   tqtest::in_child([listener] {
     signal(SIGPIPE, SIG_DFL);
     std::thread peer([listener] {
