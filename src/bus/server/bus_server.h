@@ -1,4 +1,4 @@
-// A bus server speaking the bus's own protocol (docs/bus-protocol.md) on a Unix socket, for tests
+// A bus server speaking the bus's own protocol on a Unix socket, for tests
 // and for simulating a board at a console: its own objects, answered from worker threads so a
 // slow method holds no other caller. Not part of the library (target tq-bus-server).
 #pragma once
@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "bus/bus_blob.h"
+#include "bus/server/bus_blob.h"
 
 namespace tq::bus {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "bus/bus_wire.h"
 #include "bus/server/bus_server.h"
+#include "bus/server/bus_wire.h"
 #include "sys/handles.h"
 
 namespace tq::bus {
