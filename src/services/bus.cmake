@@ -23,17 +23,3 @@ if(NOT TQ_WITH_UBUS STREQUAL "OFF")
 endif()
 message(STATUS "Bus calls: ${TQ_WITH_UBUS} -> libubus ${TQ_HAVE_UBUS}")
 
-# The bus server (tests, tqutil): not part of the library. It shares the wire code with the client.
-add_library(tq-bus-server STATIC
-  ${CMAKE_CURRENT_SOURCE_DIR}/bus/server/bus_server.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/bus/server/bus_server_calls.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/bus/server/bus_publish.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/bus/bus_blob.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/bus/bus_json.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/bus/bus_json_read.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/bus/bus_wire.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/sys/sys_path.cpp)
-target_include_directories(tq-bus-server PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_definitions(tq-bus-server PRIVATE _GNU_SOURCE)
-find_package(Threads REQUIRED)
-target_link_libraries(tq-bus-server PUBLIC Threads::Threads)
