@@ -15,18 +15,3 @@ target_include_directories(tq-utils SYSTEM PRIVATE ${UBUS_INCLUDE_DIR} ${BLOBMSG
 # No json-c here: blobmsg_json.h only declares its struct, libblobmsg_json brings json-c itself,
 # and json-c's names (json_object_get, ...) would shadow jansson's in our own code.
 target_link_libraries(tq-utils PRIVATE ${UBUS_LIBRARY} ${BLOBMSG_JSON_LIBRARY} ${UBOX_LIBRARY})
-
-# The bus server tqutil serves a board with: not part of the library.
-add_library(tq-bus-server STATIC
-  ${CMAKE_CURRENT_SOURCE_DIR}/bus/server/bus_server.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/bus/server/bus_server_calls.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/bus/server/bus_publish.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/bus/server/bus_blob.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/bus/server/bus_json.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/bus/server/bus_json_read.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/bus/server/bus_wire.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/sys/sys_path.cpp)
-target_include_directories(tq-bus-server PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_definitions(tq-bus-server PRIVATE _GNU_SOURCE)
-find_package(Threads REQUIRED)
-target_link_libraries(tq-bus-server PUBLIC Threads::Threads)
