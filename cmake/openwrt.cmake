@@ -1,7 +1,9 @@
 # OpenWrt's libubox, ubus and uci are built at configure time (scripts/build-third-party), so no
 # build can miss them: once for this machine, whose ubusd, ubus and uci are the tests' peers in every
 # build, and, when cross-compiling, once more with the target's toolchain for the library to link.
-# The target prefix goes on CMAKE_PREFIX_PATH.
+# The target prefix goes on CMAKE_PREFIX_PATH. Where the libraries are provided already (an OpenWrt
+# SDK's staging folder, say), TQ_OPENWRT_BUILD=OFF leaves them to CMAKE_PREFIX_PATH.
+option(TQ_OPENWRT_BUILD "Build OpenWrt's libubox, ubus and uci from ../shared/third-party at configure" ON)
 set(tq_openwrt_native_default "${PROJECT_SOURCE_DIR}/build/third-party")
 if(CMAKE_CROSSCOMPILING)
   set(tq_openwrt_default "${PROJECT_SOURCE_DIR}/build/third-party-${CMAKE_SYSTEM_PROCESSOR}")
@@ -13,6 +15,10 @@ set(TQ_OPENWRT_NATIVE_PREFIX "${tq_openwrt_native_default}" CACHE PATH
 set(TQ_OPENWRT_PREFIX "${tq_openwrt_default}" CACHE PATH
   "OpenWrt's libraries built for the target; a folder other than the native one is built with this build's compilers")
 set(TQ_OPENWRT_ARGS "" CACHE STRING "Further -DVAR=VALUE arguments for building the target's OpenWrt libraries")
+
+if(NOT TQ_OPENWRT_BUILD)
+  return()
+endif()
 
 function(tq_build_openwrt prefix)
   set(script "${PROJECT_SOURCE_DIR}/scripts/build-third-party")
