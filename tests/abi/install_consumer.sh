@@ -12,7 +12,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
-libdir=$(find "$prefix" -name 'libtq-utils.so' -printf '%h\n' | head -n 1)
+libdir=$(dirname "$(find "$prefix" -name 'libtq-utils.so' | head -n 1)")
 pcdir=$libdir/pkgconfig
 
 # pkg-config finds the staged tree from the .pc file's own place, also after the tree has moved.
