@@ -31,7 +31,8 @@ function(tq_build_openwrt prefix)
     ERROR_VARIABLE errors
     ERROR_STRIP_TRAILING_WHITESPACE)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${errors}")
+    # Indented, so CMake prints the script's words as they are: one line for missing sources.
+    message(FATAL_ERROR " ${errors}")
   endif()
   file(GLOB tarballs "${PROJECT_SOURCE_DIR}/../shared/third-party/*.tar.gz")
   set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS

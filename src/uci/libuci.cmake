@@ -1,6 +1,7 @@
-# The configuration is read through libuci when the firmware's libuci is at hand (AUTO: when uci.h
-# and libuci are found; ON: required; OFF: our reader). Writing is ours in every build.
-set(TQ_WITH_UCI AUTO CACHE STRING "Read the configuration through libuci (AUTO, ON, OFF)")
+# The configuration is read through libuci when asked (AUTO: when uci.h and libuci are found; ON:
+# required; OFF, the default: our reader). Configure builds libuci for every build, as the tests'
+# oracle, so AUTO would always pick it. Writing is ours in every build.
+set(TQ_WITH_UCI OFF CACHE STRING "Read the configuration through libuci (AUTO, ON, OFF)")
 set_property(CACHE TQ_WITH_UCI PROPERTY STRINGS AUTO ON OFF)
 set(TQ_HAVE_UCI OFF CACHE INTERNAL "configuration reads use libuci")
 if(NOT TQ_WITH_UCI STREQUAL "OFF")
