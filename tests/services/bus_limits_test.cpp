@@ -76,7 +76,9 @@ TEST_F(BusLimits, FullSizeReplyCostsBoundedMemory) {
     const std::string text = tqtest::take(reply);
     getrusage(RUSAGE_SELF, &after);
     EXPECT_EQ(text.substr(0, 10), "{\n\t{\n\t\t\n\t}");
+#if !defined(__SANITIZE_ADDRESS__)  // its quarantine keeps every block the formatter reallocates
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 48 * 1024) << "KiB";
+#endif
   });
 }
 
