@@ -15,6 +15,10 @@ set(TQ_OPENWRT_NATIVE_PREFIX "${tq_openwrt_native_default}" CACHE PATH
 set(TQ_OPENWRT_PREFIX "${tq_openwrt_default}" CACHE PATH
   "OpenWrt's libraries built for the target; a folder other than the native one is built with this build's compilers")
 set(TQ_OPENWRT_ARGS "" CACHE STRING "Further -DVAR=VALUE arguments for building the target's OpenWrt libraries")
+# Relative folders are the source tree's, as the script takes them.
+foreach(var IN ITEMS TQ_OPENWRT_NATIVE_PREFIX TQ_OPENWRT_PREFIX)
+  get_filename_component(${var} "${${var}}" ABSOLUTE BASE_DIR "${PROJECT_SOURCE_DIR}")
+endforeach()
 
 if(NOT TQ_OPENWRT_BUILD)
   return()
