@@ -26,10 +26,13 @@ endif()
 
 function(tq_build_openwrt prefix)
   set(script "${PROJECT_SOURCE_DIR}/scripts/build-third-party")
-  # A cross toolchain file exports its pkg-config search to child processes; each build sets its own.
+  set(run ${CMAKE_COMMAND} -E env)
+  if(prefix STREQUAL TQ_OPENWRT_NATIVE_PREFIX)
+    # A cross toolchain file exports the target's pkg-config search to child processes.
+    list(APPEND run --unset=PKG_CONFIG_LIBDIR --unset=PKG_CONFIG_PATH --unset=PKG_CONFIG_SYSROOT_DIR)
+  endif()
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env --unset=PKG_CONFIG_LIBDIR --unset=PKG_CONFIG_PATH --unset=PKG_CONFIG_SYSROOT_DIR
-            sh "${script}" "${prefix}" ${ARGN}
+    COMMAND ${run} sh "${script}" "${prefix}" ${ARGN}
     RESULT_VARIABLE status
     OUTPUT_QUIET
     ERROR_VARIABLE errors
