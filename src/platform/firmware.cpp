@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "device/model_table.h"
+#include "device/shell_lines.h"
 #include "platform/model_match.h"
 #include "sys/handles.h"
 #include "sys/sys_file.h"
@@ -27,7 +28,7 @@ bool is_customer_factory_model() {
   const tq::SysPath config("/etc/fw_env_tq.config");
   if (!tq::sys_file_usable(config)) return false;  // fw_printenv would read whatever is there
   char command[128 + sizeof(tq::SysPath)] = {};
-  std::snprintf(command, sizeof command, "fw_printenv -c %s 2>/dev/null | grep model=ORB", config.c_str());
+  std::snprintf(command, sizeof command, tq::shell_lines::kFactoryModel, config.c_str());
   const tq::UniqueMalloc<char> out(getShellCommandReturnDynamic(command));
   return out && std::strstr(out.get(), "ORB") != nullptr;
 }
