@@ -10,7 +10,7 @@ namespace tqtest {
 
 BusObjects::BusObjects(const std::string &socket, const std::string &reload) : log_(socket + ".calls") {
   unlink(log_.c_str());
-  program_ = std::make_unique<Program>(std::vector<std::string>{TQ_BUS_OBJECTS, socket, log_, reload});
+  program_ = std::make_unique<Program>(target_command(TQ_BUS_OBJECTS, {socket, log_, reload}));
   ok_ = program_->said("ready");
 }
 

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sstream>
+
 extern char **environ;
 
 namespace tqtest {
@@ -54,6 +56,16 @@ std::string Program::finish(int &status) {
   status = pid_ > 0 && waitpid(pid_, &raw, 0) == pid_ && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   pid_ = -1;
   return text;
+}
+
+std::vector<std::string> target_command(const std::string &program, const std::vector<std::string> &args) {
+  // The emulator's words are blank-separated; empty in a native build.
+  std::vector<std::string> all;
+  std::istringstream emulator(TQ_TEST_EMULATOR);
+  for (std::string word; emulator >> word;) all.push_back(word);
+  all.push_back(program);
+  all.insert(all.end(), args.begin(), args.end());
+  return all;
 }
 
 std::string run_program(const std::vector<std::string> &args, int &status) {

@@ -27,6 +27,9 @@ class Program {
   int out_ = -1;
 };
 
+// The command line of a program built for the target: under the emulator in a cross build.
+std::vector<std::string> target_command(const std::string &program, const std::vector<std::string> &args);
+
 // Runs a program to its end; its output, standard error included.
 std::string run_program(const std::vector<std::string> &args, int &status);
 

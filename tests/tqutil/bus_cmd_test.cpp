@@ -213,7 +213,8 @@ TEST_F(BusCommand, SlowCallsHoldNoQuickCallerAndWhatTheyHoldIsBounded) {
   const std::vector<std::string> slow_call{
       TQ_UBUS_CLI, "-s", socket, "call", "tq", "get", "{\"name\":\"firmware_url\"}"};
   board.write("/tmp/release", "");
-  const std::string url = "{\n\t\"firmware_url\": \"https://firmware.tq-utils.example/firmware/pk84/release\"\n}\n";
+  const std::string url =
+      std::string("{\n\t\"firmware_url\": \"") + TQ_FIRMWARE_SERVER + "/firmware/pk84/release\"\n}\n";
   ASSERT_EQ(run(slow_call).out, url);
   const long per_call = run_count();
   ASSERT_GT(per_call, 0);

@@ -8,20 +8,15 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <sstream>
+
+#include "support/bus_programs.h"
 
 extern char **environ;
 
 namespace tqutil_test {
 
 std::vector<std::string> tqutil_command(const std::vector<std::string> &args) {
-  // The emulator's words are blank-separated; empty in a native build.
-  std::vector<std::string> all;
-  std::istringstream emulator(TQUTIL_EMULATOR);
-  for (std::string word; emulator >> word;) all.push_back(word);
-  all.push_back(TQUTIL_PATH);
-  all.insert(all.end(), args.begin(), args.end());
-  return all;
+  return tqtest::target_command(TQUTIL_PATH, args);
 }
 
 Run tqutil(const std::vector<std::string> &args, const std::string &input) {
