@@ -1,11 +1,14 @@
-# Our configuration reader and writer against the firmware's libuci, where libuci is found under
-# CMAKE_PREFIX_PATH (scripts/build-third-party): uci_diff_read and uci_diff_write. In a libFuzzer
+# Our configuration reader and writer against the firmware's libuci, the oracle only (the library
+# never links it), where it is found in scripts/build-third-party's prefix or under
+# CMAKE_PREFIX_PATH: uci_diff_read, uci_diff_write and uci_diff_load (the configuration files,
+# override folder and pending changes as readers get them). In a libFuzzer
 # tree they are fuzz targets (CMAKE_PREFIX_PATH=<prefix> scripts/fuzz uci_diff_read SECONDS; a
 # prefix built with CC=clang CFLAGS=-fsanitize=fuzzer-no-link guides the fuzzer by libuci's
 # branches too); elsewhere their corpora replay as ctest regressions (fuzz_corpus.<target>).
-find_path(UCI_INCLUDE_DIR uci.h)
-find_library(UCI_LIBRARY uci)
-if(NOT UCI_INCLUDE_DIR OR NOT UCI_LIBRARY)
+find_path(UCI_INCLUDE_DIR uci.h HINTS ${PROJECT_SOURCE_DIR}/build/third-party/include)
+find_library(UCI_LIBRARY uci HINTS ${PROJECT_SOURCE_DIR}/build/third-party/lib)
+# The prefix holds libraries for this machine: a cross build cannot link them.
+if(CMAKE_CROSSCOMPILING OR NOT UCI_INCLUDE_DIR OR NOT UCI_LIBRARY)
   return()
 endif()
 
@@ -15,7 +18,7 @@ target_include_directories(uci_diff_libuci SYSTEM PUBLIC ${UCI_INCLUDE_DIR})
 target_link_libraries(uci_diff_libuci PUBLIC tq-utils ${UCI_LIBRARY})
 target_compile_definitions(uci_diff_libuci PUBLIC _GNU_SOURCE)
 
-foreach(target IN ITEMS uci_diff_read uci_diff_write)
+foreach(target IN ITEMS uci_diff_read uci_diff_write uci_diff_load)
   tq_fuzz_target(${target} ${CMAKE_CURRENT_LIST_DIR}/${target}.cpp)
   target_link_libraries(${target} PRIVATE uci_diff_libuci)
 endforeach()

@@ -8,10 +8,16 @@
  * makes every such path fail, and no command line embedding one runs); set-uid programs ignore
  * it. The system files the library reads itself (hardware nodes, /proc, /sys, configurations)
  * count only when they are regular files; anything else there is absent and never opened. Each
- * family has its own header and manual page (tq-utils-foundation(3) and so on).
+ * family has its own header and manual page (tq-utils-foundation(3) and so on); tq-utils(3)
+ * gathers the promises that hold for all of them.
  */
 #ifndef TQ_UTILS_H
 #define TQ_UTILS_H
+
+/* The version of these headers; the library's soname carries the major number. */
+#define TQ_UTILS_VERSION_MAJOR 1
+#define TQ_UTILS_VERSION_MINOR 0
+#define TQ_UTILS_VERSION_PATCH 0
 
 #include "tq-utils/awg.h"
 #include "tq-utils/device.h"

@@ -42,7 +42,11 @@ void md5_end(void *digest, md5_ctx_t *ctx) TQ_NOEXCEPT;
 
 /**
  * md5sum: the raw 16-byte MD5 digest of a file.
- * Returns the number of bytes hashed, -1 when the file cannot be opened.
+ * Returns the number of bytes hashed, -1 when the file cannot be opened. The count is an int: past
+ * 2 GiB it stays at INT_MAX (2147483647) while the digest still covers the whole file. A read error
+ * ends the data early, unreported: the count tells how much the digest covers. A folder opens and
+ * reads as nothing, so it yields 0 and the digest of no bytes (d41d8cd98f00b204e9800998ecf8427e);
+ * a caller who means files checks for a folder first.
  */
 int md5sum(const char *path, void *digest) TQ_NOEXCEPT;
 

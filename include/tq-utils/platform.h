@@ -32,7 +32,8 @@ int platform_get_actual_port_by_role(const char *role, char *type, size_t type_s
  * cable is plugged in.
  * The WAN port's link by the model's way: its switch port ("swconfig dev switchN port P show"
  * saying "link:up"), an interface ("ethtool IF" saying "Link detected: yes"), the port map's role,
- * or for a model not listed the interface the hardware names as WAN (get_device_wan_port); the
+ * or for a model not listed the interface in the hardware node /proc/tq-hw-info/wan, read directly
+ * (the board_special override that get_device_wan_port honours does not apply here); the
  * second WAN port likewise (0 on models without one); the USB WAN adapter's interface
  * (get_device_usbwan_port) through ethtool. Return 1 when the link is up, 0 in every
  * other case (no link, no port, no tool output).

@@ -3,20 +3,17 @@
 #include <tq-utils.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "sys/sys_file.h"
 #include "sys/sys_path.h"
-#include "uci/tquci.h"
+#include "uci/config_store.h"
 
 int read_board_override(const char *name, char *buf, int size) noexcept {
   if (name == nullptr || buf == nullptr || size < 1) return -1;
-  char key[128] = {};
-  std::snprintf(key, sizeof key, "board_special.hardware.%s", name);
   const tq::ConfigStore store;
-  if (!store.get(key, buf, size)) return -1;
+  if (!store.get("board_special", "hardware", name, buf, size)) return -1;
   return buf[0] != '\0' ? 0 : -1;
 }
 

@@ -6,7 +6,7 @@
 #include "board/catalogue.h"
 #include "device/hardware.h"
 #include "sys/sys_path.h"
-#include "uci/tquci.h"
+#include "uci/config_store.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ extern "C" int get_device_secondwan_port(char *buf, int size) noexcept {
   char switch_device[16] = {};
   {
     const tq::ConfigStore store;
-    if (store.get("network.vlan_secondwan.vlan", vlan, sizeof vlan) && vlan[0] != '\0')
-      store.get("board_special.switch.device", switch_device, sizeof switch_device);
+    if (store.get("network", "vlan_secondwan", "vlan", vlan, sizeof vlan) && vlan[0] != '\0')
+      store.get("board_special", "switch", "device", switch_device, sizeof switch_device);
   }
   // Without a switch device the VLAN rule would name ".<vlan>", which is no device at all.
   if (vlan[0] != '\0' && switch_device[0] != '\0') {

@@ -11,7 +11,7 @@
 #include "sys/handles.h"
 #include "sys/sys_file.h"
 #include "sys/sys_path.h"
-#include "uci/tquci.h"
+#include "uci/config_store.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ extern "C" int get_device_usbwan_port(char *buf, int size) noexcept {
   if (!store) return -1;
   // Room for one byte more than a name may have, so a longer name is seen and matches nothing.
   char configured[kMaxConfiguredName + 2] = {};
-  store.get("usbethernet.usbwan.ifname", configured, sizeof configured);
+  store.get("usbethernet", "usbwan", "ifname", configured, sizeof configured);
   if (std::strlen(configured) > kMaxConfiguredName) return -1;
 
   while (const dirent *entry = readdir(dir.get())) {

@@ -24,7 +24,8 @@ uci::Section *find_device(uci::Package &package, const char *device) {
 
 bool set_device_option(const char *device, const char *option, const char *value) noexcept {
   if (device == nullptr || option == nullptr || value == nullptr || !uci::valid_name(option)) return false;
-  const SysPath path("/etc/config/network");
+  // Where readers find the configuration, the override folder included, as libuci commits it.
+  const SysPath path = uci::config_path("network");
   if (!path.ok()) return false;
   try {
     uci::LockedConfigFile file;

@@ -10,7 +10,7 @@
 
 #include "sys/clock.h"
 #include "sys/handles.h"
-#include "uci/tquci.h"
+#include "uci/config_store.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ extern "C" int get_net_status(void) noexcept {
   char tracked[64] = {};
   {
     const tq::ConfigStore store;
-    store.get("tqconfig.general.track_ip", tracked, sizeof tracked);
+    store.get("tqconfig", "general", "track_ip", tracked, sizeof tracked);
   }
   char *save = nullptr;
   for (char *address = strtok_r(tracked, " \t", &save); address != nullptr; address = strtok_r(nullptr, " \t", &save)) {

@@ -1,7 +1,7 @@
 #include <tq-utils.h>
 
 #include "board/catalogue.h"
-#include "uci/tquci.h"
+#include "uci/config_store.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ extern "C" int platform_get_wan_mac(char *buf, int size) noexcept {
   if (buf == nullptr || size < 1) return -1;
   {
     const tq::ConfigStore store;
-    store.get("wireless.wan_dev.macaddr", buf, size);
-    if (buf[0] == '\0') store.get("network.wan.macaddr", buf, size);
+    store.get("wireless", "wan_dev", "macaddr", buf, size);
+    if (buf[0] == '\0') store.get("network", "wan", "macaddr", buf, size);
   }
   if (buf[0] == '\0' && features().wan_mac_from_base) read_tq_mac(buf, size);
   return buf[0] != '\0' ? 0 : -1;
@@ -37,6 +37,6 @@ extern "C" int platform_is_mt_series(void) noexcept { return features().mt_serie
 extern "C" int use_device_describe_interface(void) noexcept {
   const tq::ConfigStore store;
   char device[8] = {};
-  store.get("network.lan.device", device, sizeof device);
+  store.get("network", "lan", "device", device, sizeof device);
   return device[0] != '\0' ? 1 : 0;
 }

@@ -9,7 +9,7 @@
 #include "sys/handles.h"
 #include "sys/sys_file.h"
 #include "sys/sys_path.h"
-#include "uci/tquci.h"
+#include "uci/config_store.h"
 
 #ifndef TQ_FIRMWARE_SERVER
 #error "TQ_FIRMWARE_SERVER comes from src/platform/firmware.cmake"
@@ -105,8 +105,8 @@ extern "C" void platform_get_frimware_url(char *url, size_t url_size, char *rc_u
   {
     const tq::ConfigStore store;
     if (!store) return;
-    store.get("upgrade.general.url", configured, sizeof configured);
-    store.get("upgrade.general.rc_url", configured_rc, sizeof configured_rc);
+    store.get("upgrade", "general", "url", configured, sizeof configured);
+    store.get("upgrade", "general", "rc_url", configured_rc, sizeof configured_rc);
   }
 
   if (configured[0] != '\0')

@@ -69,6 +69,7 @@ class DeltaLines {
 
   bool read(std::string &arg) {
     while (cur() != '\0' && is_space(cur())) ++pos_;
+    const size_t start = pos_;
     bool skip_blank = true;
     do {
       const char c = cur();
@@ -86,6 +87,9 @@ class DeltaLines {
       arg.push_back(cur());
       ++pos_;
     } while (cur() != '\0' && !is_space(cur()));
+    // libuci ends the argument in place: with nothing dropped from it (no quote, no backslash),
+    // that end lands on the ';' and whatever follows on the line is not seen.
+    if (!skip_blank && start + arg.size() == pos_) return true;
     if (cur() != '\0' && skip_blank) ++pos_;
     return cur() == '\0';
   }

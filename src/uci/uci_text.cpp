@@ -1,5 +1,7 @@
 #include "uci/uci_text.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -75,10 +77,17 @@ std::string anonymous_name(size_t position, std::string_view type) {
   return name;
 }
 
+SysPath config_path(const char *config) noexcept {
+  if (config == nullptr || !valid_name(config)) return SysPath(nullptr);
+  const SysPath override_path = SysPath::format("/var/run/uci/%s", config);
+  struct stat st;
+  if (override_path.ok() && stat(override_path, &st) == 0) return override_path;
+  return SysPath::format("/etc/config/%s", config);
+}
+
 bool load(const char *config, Package &out) {
   out.sections.clear();
-  if (config == nullptr || !valid_name(config)) return false;
-  const SysPath path = SysPath::format("/etc/config/%s", config);
+  const SysPath path = config_path(config);
   if (!path.ok()) return false;
   std::string text;
   if (!read_sys_text(path, text)) return false;

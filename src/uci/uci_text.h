@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sys/sys_path.h"
+
 namespace tq::uci {
 
 struct Option {
@@ -46,8 +48,17 @@ struct Package {
 
 // Parses configuration text; false on any parse error, and `out` is then empty.
 bool parse(std::string_view text, Package &out);
+// Names parse() compared on this thread so far: the cost of finding sections and options, which
+// must grow with the text alone, however many sections came before.
+size_t parse_name_comparisons() noexcept;
 
-// Loads <root>/etc/config/<config>; false when it is missing, unreadable or does not parse.
+// The file configuration `config` lives in, found as libuci finds it: <root>/var/run/uci/<config>
+// when anything stands at that path (links followed), else <root>/etc/config/<config>. An override
+// that is no regular file is not passed over: the configuration is then unreadable, as for libuci.
+// Empty for a name that is no configuration name.
+SysPath config_path(const char *config) noexcept;
+
+// Loads the file config_path() names; false when it is missing, unreadable or does not parse.
 bool load(const char *config, Package &out);
 
 // The name libuci gives an anonymous section: position (1-based, among all sections) and a hash of

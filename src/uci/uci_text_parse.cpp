@@ -19,6 +19,14 @@ bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 struct ParseError {};
 
+thread_local size_t name_comparisons = 0;
+
+// A name read to compare it with another.
+std::string_view compared(std::string_view name) {
+  ++name_comparisons;
+  return name;
+}
+
 class Parser {
  public:
   Parser(std::string_view text, Package &out) : text_(text), out_(out) {}
@@ -33,19 +41,24 @@ class Parser {
   }
 
  private:
+  auto section_name() const {
+    return [this](size_t i) { return compared(out_.sections[i].name); };
+  }
+  static auto option_name(const Section &s) {
+    return [&s](size_t i) { return compared(s.options[i].name); };
+  }
+
   // A few options are found faster by looking at each; a long section gets an index.
   static constexpr size_t kFewOptions = 16;
 
   size_t find_option(const Section &s, std::string_view name) const {
     if (s.options.size() > kFewOptions) {
-      return option_indexes_[current_].find(name, [&s](size_t i) -> std::string_view { return s.options[i].name; });
+      return option_indexes_[current_].find(name, option_name(s));
     }
     const Option *o = s.find(name);
-    return o == nullptr ? NameIndex::kNone : static_cast<size_t>(o - s.options.data());
-  }
-
-  auto section_name() const {
-    return [this](size_t i) -> std::string_view { return out_.sections[i].name; };
+    const size_t at = o == nullptr ? NameIndex::kNone : static_cast<size_t>(o - s.options.data());
+    name_comparisons += o == nullptr ? s.options.size() : at + 1;
+    return at;
   }
 
   // The line buffer ends at its size or at the first '\0' written into it.
@@ -223,11 +236,10 @@ class Parser {
       at = s.options.size();
       s.options.push_back(Option{name, list, {}});
       if (at >= kFewOptions) {
-        const auto option_name = [&s](size_t i) -> std::string_view { return s.options[i].name; };
         NameIndex &index = option_indexes_[current_];
         if (at == kFewOptions)
-          for (size_t i = 0; i < at; ++i) index.add(i, s.options[i].name, option_name);
-        index.add(at, name, option_name);
+          for (size_t i = 0; i < at; ++i) index.add(i, s.options[i].name, option_name(s));
+        index.add(at, name, option_name(s));
       }
     }
     Option &o = s.options[at];
@@ -252,6 +264,8 @@ class Parser {
 };
 
 }  // namespace
+
+size_t parse_name_comparisons() noexcept { return name_comparisons; }
 
 bool parse(std::string_view text, Package &out) {
   out.sections.clear();

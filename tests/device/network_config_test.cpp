@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/fixture.h"
@@ -90,17 +91,25 @@ TEST(SetMacByDevice, ChangesOnlyTheFirstMatchingDeviceSection) {
 }
 
 // The file we write is the one the firmware's own `uci set` + `uci commit` writes, byte for byte, so
-// `uci show` sees the configuration as before plus the one change. (The board has no /tmp: writing
-// needs none.)
+// `uci show` sees the configuration as before plus the one change; with an override in
+// /var/run/uci, that is the file written. (The board has no /tmp: writing needs none.)
 TEST(SetMacByDevice, WritesWhatTheRealUciCommitWrites) {
   if (const char *why = tqtest::uci_cli_unavailable("network")) GTEST_SKIP() << why;
+  const char *kPlain = "config device\n\toption name 'eth1'\n";
   const struct {
     const char *device, *key;
-  } cases[] = {{"eth1", "network.wan_dev.macaddr"}, {"eth0", "network.@device[1].macaddr"}};
+    bool overridden;
+  } cases[] = {{"eth1", "network.wan_dev.macaddr", false},
+               {"eth0", "network.@device[1].macaddr", false},
+               {"eth1", "network.wan_dev.macaddr", true}};
   for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.device) + (c.overridden ? ", overridden" : ""));
+    const std::string file = c.overridden ? "/var/run/uci/network" : "/etc/config/network";
     tqtest::Board ours, theirs;
-    ours.uci("network", kNetwork);
-    theirs.uci("network", kNetwork);
+    for (const tqtest::Board *b : {&ours, &theirs}) {
+      b->uci("network", c.overridden ? kPlain : kNetwork);
+      if (c.overridden) b->write(file, kNetwork);
+    }
     theirs.mkdir("/tmp");  // libuci creates only the last folder of its delta folder
     const std::string before = tqtest::uci_cli(ours, {"show", "network"}).out;
     {
@@ -112,8 +121,11 @@ TEST(SetMacByDevice, WritesWhatTheRealUciCommitWrites) {
     const tqtest::UciRun shown = tqtest::uci_cli(ours, {"show", "network"});
     EXPECT_EQ(shown.status, 0);
     EXPECT_NE(shown.out, before);
-    EXPECT_EQ(shown.out, tqtest::uci_cli(theirs, {"show", "network"}).out) << c.device;
-    EXPECT_EQ(ours.read("/etc/config/network"), theirs.read("/etc/config/network")) << c.device;
+    EXPECT_EQ(shown.out, tqtest::uci_cli(theirs, {"show", "network"}).out);
+    EXPECT_EQ(ours.read(file), theirs.read(file));
+    if (c.overridden) {
+      EXPECT_EQ(ours.read("/etc/config/network"), kPlain);
+    }
   }
 }
 
@@ -146,6 +158,15 @@ TEST(SetMacByDevice, ConcurrentWritersLoseNoChange) {
   EXPECT_EQ(tqtest::open_fd_count(), fds);
 }
 
+// Whether process `pid` is blocked on a flock request, as /proc/locks shows it ("-> FLOCK").
+bool waits_for_lock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  const std::string mark = " " + std::to_string(pid) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("-> FLOCK") != std::string::npos && line.find(mark) != std::string::npos) return true;
+  return false;
+}
+
 // libuci's commit holds an exclusive flock on the file, renames its new file over it, then unlocks:
 // we wait for that lock, and then work from the new file, not the one we locked.
 TEST(SetMacByDevice, WaitsForUcisLockAndRereadsAFileReplacedMeanwhile) {
@@ -163,8 +184,10 @@ TEST(SetMacByDevice, WaitsForUcisLockAndRereadsAFileReplacedMeanwhile) {
     set_mac_by_device("eth1", "02:AB:CD:12:34:57");
     _exit(0);
   }
-  usleep(200 * 1000);
-  EXPECT_EQ(waitpid(writer, nullptr, WNOHANG), 0) << "did not wait for the lock";
+  // Replaced only once the writer waits on the file it opened, so that it must look again.
+  for (int i = 0; i < 10000 && !waits_for_lock(writer); ++i) usleep(1000);
+  EXPECT_TRUE(waits_for_lock(writer)) << "did not wait for the lock";
+  EXPECT_EQ(waitpid(writer, nullptr, WNOHANG), 0);
   EXPECT_EQ(board.read("/etc/config/network"), kNetwork);
   const std::string replaced = std::string(kNetwork) + "\nconfig device 'added'\n\toption name 'eth7'\n";
   board.write("/etc/config/network.new", replaced);

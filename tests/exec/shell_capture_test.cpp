@@ -138,10 +138,8 @@ TEST_F(ShellCapture, ForkExecReturnsAtOnceAndLeavesTheCommandDetached) {
   const std::string report = board.path("/report");
   const std::string cmd = "{ readlink /proc/self/fd/2; awk '{print $4}' /proc/$$/stat; echo $$; } > " + report +
                           ".tmp; mv " + report + ".tmp " + report + "; exec sleep 300";
-  const auto start = Clock::now();
   EXPECT_EQ(fork_exec(cmd.c_str()), 0);
   EXPECT_EQ(fork_exec("no-such-command-tq"), 0);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child of ours is left behind";
   EXPECT_EQ(errno, ECHILD);
@@ -156,6 +154,8 @@ TEST_F(ShellCapture, ForkExecReturnsAtOnceAndLeavesTheCommandDetached) {
   EXPECT_EQ(out, "/dev/null");
   EXPECT_NE(std::atoi(parent.c_str()), getpid());
   ASSERT_GT(std::atoi(pid.c_str()), 1);
+  // fork_exec returned while the command still runs: it did not wait for it.
+  EXPECT_EQ(kill(std::atoi(pid.c_str()), 0), 0);
   kill(std::atoi(pid.c_str()), SIGKILL);
 }
 

@@ -252,12 +252,11 @@ TEST_F(TqExec, OutputBeyondThePipeBufferDoesNotStallTheProgram) {
   char out[16], err[16];
   size_t out_len = sizeof out, err_len = sizeof err;
   int status = -1;
-  const auto start = Clock::now();
+  // A stalled program would be stopped at the limit: -1 and ETIME, not its own status.
   ASSERT_EQ(
       tq_exec(&status, out, &out_len, err, &err_len, "sh", "-c",
               "head -c 1048576 /dev/zero | tr '\\0' o; head -c 1048576 /dev/zero | tr '\\0' e >&2; exit 5", nullptr),
       0);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(status, 5);
   EXPECT_EQ(std::string(out, out_len), std::string(16, 'o'));
   EXPECT_EQ(std::string(err, err_len), std::string(16, 'e'));
@@ -266,6 +265,20 @@ TEST_F(TqExec, OutputBeyondThePipeBufferDoesNotStallTheProgram) {
   status = -1;
   ASSERT_EQ(tq_exec(&status, nullptr, nullptr, nullptr, nullptr, "head", "-c", "1048576", "/dev/zero", nullptr), 0);
   EXPECT_EQ(status, 0);
+}
+
+// A daemon that the program starts keeps the output pipes open: the call returns once the program
+// has exited, while the daemon still runs (waiting for the pipes would run into the limit).
+void expect_call_returns_before_the_left_behind_process_ends() {
+  char out[64];
+  size_t len = sizeof out;
+  int status = -1;
+  ASSERT_EQ(tq_exec(&status, out, &len, nullptr, nullptr, "sh", "-c", "sleep 60 & echo $!", nullptr), 0);
+  EXPECT_EQ(status, 0);
+  const pid_t left = std::atoi(std::string(out, len).c_str());
+  ASSERT_GT(left, 1);
+  EXPECT_EQ(kill(left, 0), 0) << "the call waited for the process left behind";
+  kill(left, SIGKILL);
 }
 
 TEST_F(TqExec, WithoutPidfdTheChildIsStillSeenToEndAtOnce) {
@@ -280,31 +293,23 @@ TEST_F(TqExec, WithoutPidfdTheChildIsStillSeenToEndAtOnce) {
         {"echo out; echo err >&2; exit 3", 3, "out\n", "err\n"},
         {"sleep 0.3; echo late", 0, "late\n", ""},
         {"head -c 1048576 /dev/zero | tr '\\0' o; exit 5", 5, std::string(16, 'o'), ""},
-        {"sleep 3 & echo started", 0, "started\n", ""},
     };
+    // An end not seen would run into the limit: -1 and ETIME.
     for (const Case &c : cases) {
       char out[16], err[16];
       size_t out_len = sizeof out, err_len = sizeof err;
       int status = -1;
-      const auto start = Clock::now();
       ASSERT_EQ(tq_exec(&status, out, &out_len, err, &err_len, "sh", "-c", c.script, nullptr), 0) << c.script;
-      EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500)) << c.script;
       EXPECT_EQ(status, c.status) << c.script;
       EXPECT_EQ(std::string(out, out_len), c.out) << c.script;
       EXPECT_EQ(std::string(err, err_len), c.err) << c.script;
     }
+    expect_call_returns_before_the_left_behind_process_ends();
   });
 }
 
 TEST_F(TqExec, AProcessLeftBehindWithThePipesDoesNotHoldTheCall) {
-  char out[64];
-  size_t len = sizeof out;
-  int status = -1;
-  const auto start = Clock::now();
-  ASSERT_EQ(tq_exec(&status, out, &len, nullptr, nullptr, "sh", "-c", "sleep 3 & echo started", nullptr), 0);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(std::string(out, len), "started\n");
+  expect_call_returns_before_the_left_behind_process_ends();
 }
 
 TEST_F(TqExec, InvalidArgumentsFailWithoutRunningAnything) {
@@ -324,13 +329,17 @@ TEST_F(TqExec, AProgramOverTheTimeLimitIsKilledAndReaped) {
   int status = -1;
   const auto start = Clock::now();
   errno = 0;
-  EXPECT_EQ(tq_exec(&status, out, &len, nullptr, nullptr, "sh", "-c", "echo early; exec sleep 60", nullptr), -1);
+  // ETIME, not the status of a sleep that ran to its end: stopped at the limit.
+  EXPECT_EQ(tq_exec(&status, out, &len, nullptr, nullptr, "sh", "-c", "echo $$; exec sleep 60", nullptr), -1);
   EXPECT_EQ(errno, ETIME);
-  const auto elapsed = Clock::now() - start;
-  EXPECT_GE(elapsed, std::chrono::seconds(30));
-  EXPECT_LT(elapsed, std::chrono::milliseconds(31500));
+  EXPECT_GE(Clock::now() - start, std::chrono::seconds(30));
   EXPECT_EQ(status, -1);
-  EXPECT_EQ(len, sizeof out);
+  ASSERT_GT(len, 1U);
+  const pid_t program = std::atoi(std::string(out, len).c_str());
+  ASSERT_GT(program, 1);
+  errno = 0;
+  EXPECT_EQ(kill(program, 0), -1) << "still running";
+  EXPECT_EQ(errno, ESRCH) << "killed and reaped";
   // TearDown checks that no zombie is left.
 }
 

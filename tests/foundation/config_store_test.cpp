@@ -1,12 +1,11 @@
+#include "uci/config_store.h"
+
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <string>
 #include <string_view>
 
 #include "support/fixture.h"
-#include "uci/tquci.h"
 #include "uci/uci_text.h"
 
 namespace {
@@ -33,12 +32,14 @@ config interface wan
 	option proto dhcp
 )";
 
+// "config.section.option" read through the store; "<no store>" when it is unavailable.
 std::string get(const std::string &key, int size = 64) {
-  tquci_handle *h = tquci_init();
-  if (h == nullptr) return "<no store>";
+  const size_t dot1 = key.find('.'), dot2 = key.find('.', dot1 + 1);
+  const tq::ConfigStore store;
   std::string buf(static_cast<size_t>(size), 'X');
-  tquci_get(h, key.c_str(), buf.data(), size);
-  tquci_free(h);
+  if (!store.get(key.substr(0, dot1).c_str(), key.substr(dot1 + 1, dot2 - dot1 - 1).c_str(),
+                 key.substr(dot2 + 1).c_str(), buf.data(), size))
+    return "<no store>";
   return buf.c_str();
 }
 
@@ -71,10 +72,14 @@ TEST_F(ConfigStore, ReadsQuotedUnquotedListAndAnonymousValues) {
 
 TEST_F(ConfigStore, AbsentKeysLeaveAnEmptyString) {
   const tqtest::UseBoard use(board);
-  for (const char *key :
-       {"network.lan.missing", "network.nosection.proto", "nofile.lan.device", "network.lan.empty",
-        "network.@device[2].name", "network.lan", "network", "", "network.lan.device.extra", "../etc.lan.device"})
+  for (const char *key : {"network.lan.missing", "network.nosection.proto", "nofile.lan.device", "network.lan.empty",
+                          "network.@device[2].name", "network.lan.", "network..device", ".lan.device",
+                          "network.lan.device.extra", "../etc.lan.device", "network.@device[x].name"})
     EXPECT_EQ(get(key), "") << key;
+  const tq::ConfigStore store;
+  char buf[8] = "XX";
+  EXPECT_TRUE(store.get(nullptr, "lan", "device", buf, sizeof buf));
+  EXPECT_STREQ(buf, "");
 }
 
 TEST_F(ConfigStore, LongValueIsCutAndTerminated) {
@@ -86,7 +91,11 @@ TEST_F(ConfigStore, LongValueIsCutAndTerminated) {
 TEST(ConfigStoreUnavailable, NoConfigFolderMeansNoHandle) {
   tqtest::Board board;
   const tqtest::UseBoard use(board);
-  EXPECT_EQ(tquci_init(), nullptr);
+  const tq::ConfigStore store;
+  EXPECT_FALSE(store);
+  char buf[8] = "keep";
+  EXPECT_FALSE(store.get("network", "lan", "device", buf, sizeof buf));
+  EXPECT_STREQ(buf, "keep");
 }
 
 TEST(ConfigText, ParseErrorsLoadNothing) {
@@ -194,27 +203,29 @@ TEST(ConfigText, MergesAndReplacesAsTheStoreDoes) {
 }
 
 // Sections and options are found by index, not by a walk over all before them: four times the
-// text takes about four times as long (a walk made it sixteen).
-TEST(ConfigText, ReadingTimeGrowsWithTheTextOnly) {
+// text costs about four times the name comparisons (a walk made it sixteen). Merging into a named
+// section and a section with many options both look names up.
+TEST(ConfigText, LookupWorkGrowsWithTheTextOnly) {
   const auto text_of = [](unsigned sections) {
     std::string text;
     for (unsigned i = 0; i < sections; ++i)
       text += "config port 'p" + std::to_string(i) + "'\n\toption name 'lan" + std::to_string(i) + "'\n";
-    return text + "config hardware 'hardware'\n\toption device_sn 'SN1'\n";
+    for (unsigned i = 0; i < sections; i += 8) text += "config port 'p" + std::to_string(i) + "'\n\toption up '1'\n";
+    text += "config hardware 'hardware'\n";
+    for (unsigned i = 0; i < sections / 4; ++i) text += "\toption o" + std::to_string(i) + " 'x'\n";
+    return text + "\toption o0 'y'\n";
   };
-  const auto best_seconds = [](const std::string &text) {
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-      tq::uci::Package p;
-      const auto start = std::chrono::steady_clock::now();
-      EXPECT_TRUE(tq::uci::parse(text, p));
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-      EXPECT_NE(p.find("hardware"), nullptr);
-    }
-    return best;
+  const auto comparisons = [](const std::string &text) {
+    tq::uci::Package p;
+    const size_t before = tq::uci::parse_name_comparisons();
+    EXPECT_TRUE(tq::uci::parse(text, p));
+    EXPECT_EQ(p.find("hardware")->find("o0")->values.at(0), "y");
+    EXPECT_NE(p.find("p8")->find("up"), nullptr);
+    return tq::uci::parse_name_comparisons() - before;
   };
-  const double small = best_seconds(text_of(6000)), large = best_seconds(text_of(24000));
-  EXPECT_LT(large, 8 * small) << small << " s, then " << large << " s";
+  const size_t small = comparisons(text_of(6000)), large = comparisons(text_of(24000));
+  EXPECT_GT(small, 0U);
+  EXPECT_LT(large, 5 * small) << small << " comparisons, then " << large;
 }
 
 TEST(ConfigText, AnonymousNamesFollowPositionAndType) {

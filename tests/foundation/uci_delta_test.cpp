@@ -7,12 +7,16 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 
 #include "support/fixture.h"
 #include "support/uci_cli.h"
+#include "uci/config_store.h"
 
 namespace {
 
@@ -96,6 +100,8 @@ const Case kCases[] = {
      "map.nosuch.mode='wan'\n"      // an option of a missing section
      "map.lan1.mode='lan'\r\n"      // a carriage return before the line end
      "map.lan1.name='a;b' ; map.lan1.port='7'\n"
+     "map.lan1.port=9;map.lan1.mode='x'\n"  // a bare value ending on ';': the rest is not seen
+     "map.settings.version='3';x\n"         // a quoted one: the line is spoilt
      "map.lan1.mode='gsw'  # a comment\n"
      "map.lan1.type=bare#comment\n"
      "map.lan1.ctl='a\x01b'\n"  // a control character
@@ -113,7 +119,7 @@ TEST(PendingChanges, ReadAsTheRealUciShowsThem) {
     if (!c.delta.empty()) board.write("/tmp/.uci/map", c.delta);
     const tqtest::UseBoard use(board);
 
-    // Our replay onto our reader's text, in every build, and what readers get (libuci where linked).
+    // Our replay onto our reader's text, and what readers get.
     tq::uci::Package replayed, current;
     ASSERT_TRUE(tq::uci::load("map", replayed));
     tq::uci::apply_delta("map", c.delta, replayed);
@@ -160,6 +166,149 @@ TEST(PendingChanges, NoDeltaFolderOrOneThatIsNoFile) {
   ASSERT_TRUE(tq::uci::load_current("map", p));
   EXPECT_EQ(show("map", p), show("map", plain));
   EXPECT_FALSE(tq::uci::load_current("nosuch", p));
+}
+
+// The override folder <root>/var/run/uci, against the real uci given the board's folders: what
+// stands there replaces the configuration file, whatever it is, and pending changes still apply.
+TEST(PendingChanges, OverrideFolderReadAsTheRealUciReadsIt) {
+  const char *skip = tqtest::uci_cli_unavailable("map");
+  const std::string kOverride = "config port 'only'\n\toption mode 'override'\n";
+  enum Seen { kConfig, kOverridden, kNothing };
+  const struct {
+    const char *what;
+    Seen seen;
+    void (*plant)(const tqtest::Board &board, const std::string &override_text);
+  } cases[] = {
+      {"no override", kConfig, [](const tqtest::Board &, const std::string &) {}},
+      {"an override", kOverridden,
+       [](const tqtest::Board &b, const std::string &text) { b.write("/var/run/uci/map", text); }},
+      {"an override and no configuration file", kOverridden,
+       [](const tqtest::Board &b, const std::string &text) {
+         b.remove("/etc/config/map");
+         b.write("/var/run/uci/map", text);
+       }},
+      {"an override with pending changes", kOverridden,
+       [](const tqtest::Board &b, const std::string &text) {
+         b.write("/var/run/uci/map", text);
+         b.write("/tmp/.uci/map", "map.only.mode='pending'\nmap.lan1.mode='x'\n");
+       }},
+      {"an override that does not parse: no falling back", kNothing,
+       [](const tqtest::Board &b, const std::string &) { b.write("/var/run/uci/map", "config\n"); }},
+      {"an empty override", kOverridden,
+       [](const tqtest::Board &b, const std::string &) { b.write("/var/run/uci/map", ""); }},
+      {"a folder at the override", kNothing,
+       [](const tqtest::Board &b, const std::string &) { b.mkdir("/var/run/uci/map"); }},
+      {"a link to a file", kOverridden,
+       [](const tqtest::Board &b, const std::string &text) {
+         b.write("/elsewhere", text);
+         b.mkdir("/var/run/uci");
+         ASSERT_EQ(symlink(b.path("/elsewhere").c_str(), b.path("/var/run/uci/map").c_str()), 0);
+       }},
+      {"a dangling link", kConfig,
+       [](const tqtest::Board &b, const std::string &) {
+         b.mkdir("/var/run/uci");
+         ASSERT_EQ(symlink(b.path("/nowhere").c_str(), b.path("/var/run/uci/map").c_str()), 0);
+       }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    tqtest::Board board;
+    board.uci("map", kMap);
+    c.plant(board, kOverride);
+    const tqtest::UseBoard use(board);
+    tq::uci::Package current;
+    const bool loaded = tq::uci::load_current("map", current);
+    EXPECT_EQ(loaded, c.seen != kNothing);
+    if (loaded) {
+      EXPECT_EQ(current.find("lan1") != nullptr, c.seen == kConfig);
+    }
+    if (skip != nullptr) continue;
+    const tqtest::UciRun real = tqtest::uci_cli(board, {"show", "map"});
+    EXPECT_EQ(real.status == 0, loaded);
+    if (loaded) {
+      EXPECT_EQ(show("map", current), real.out);
+    }
+  }
+  if (skip != nullptr) GTEST_SKIP() << "checked without the real uci: " << skip;
+}
+
+// Any local user may write under /tmp. A delta counts only when it is a record we or root left:
+// one of another user's, one others may write, a second name of a file, or a link, is ignored.
+TEST(PendingChanges, DeltaAnotherUserCouldPlantIsIgnored) {
+  const std::string delta = "map.settings.country_code='XX'\n";
+  const struct {
+    const char *what;
+    bool counts;
+    void (*plant)(const tqtest::Board &board, const std::string &path);
+  } cases[] = {
+      {"ours", true, [](const tqtest::Board &, const std::string &) {}},
+      {"another user's", false,
+       [](const tqtest::Board &, const std::string &p) { ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0); }},
+      {"group-writable", false,
+       [](const tqtest::Board &, const std::string &p) { ASSERT_EQ(chmod(p.c_str(), 0664), 0); }},
+      {"writable by others", false,
+       [](const tqtest::Board &, const std::string &p) { ASSERT_EQ(chmod(p.c_str(), 0646), 0); }},
+      {"with a second name", false,
+       [](const tqtest::Board &b, const std::string &p) {
+         ASSERT_EQ(link(p.c_str(), b.path("/tmp/other").c_str()), 0);
+       }},
+      {"a link to our file", false,
+       [](const tqtest::Board &b, const std::string &p) {
+         ASSERT_EQ(rename(p.c_str(), b.path("/tmp/ours").c_str()), 0);
+         ASSERT_EQ(symlink(b.path("/tmp/ours").c_str(), p.c_str()), 0);
+       }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    tqtest::Board board;
+    board.uci("map", kMap);
+    board.write("/tmp/.uci/map", delta, 0644);
+    c.plant(board, board.path("/tmp/.uci/map"));
+    const tqtest::UseBoard use(board);
+    const tq::ConfigStore store;
+    char code[8] = "";
+    ASSERT_TRUE(store.get("map", "settings", "country_code", code, sizeof code));
+    EXPECT_STREQ(code, c.counts ? "XX" : "");
+  }
+}
+
+// Bytes this process has read so far, whatever the load on the machine.
+unsigned long long bytes_read() {
+  FILE *f = std::fopen("/proc/self/io", "re");
+  unsigned long long n = 0;
+  if (f == nullptr || std::fscanf(f, "rchar: %llu", &n) != 1) ADD_FAILURE() << "no /proc/self/io";
+  if (f != nullptr) std::fclose(f);
+  return n;
+}
+
+TEST(PendingChanges, DeltaPastTheBoundIsIgnoredUnread) {
+  const std::string line = "map.settings.country_code='XX'\n";
+  const struct {
+    const char *what;
+    off_t size;
+    bool counts;
+  } cases[] = {
+      {"at the bound", static_cast<off_t>(tq::uci::kDeltaLimit), true},
+      {"one byte past it", static_cast<off_t>(tq::uci::kDeltaLimit) + 1, false},
+      {"2 GiB, sparse", off_t{2} << 30, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    tqtest::Board board;
+    board.uci("map", kMap);
+    // Blank lines after the one that counts, then a hole up to the size.
+    const size_t written = std::min(static_cast<size_t>(c.size), tq::uci::kDeltaLimit + 1);
+    board.write("/tmp/.uci/map", line + std::string(written - line.size(), '\n'));
+    ASSERT_EQ(truncate(board.path("/tmp/.uci/map").c_str(), c.size), 0);
+    const tqtest::UseBoard use(board);
+    tq::uci::Package p;
+    const unsigned long long before = bytes_read();
+    ASSERT_TRUE(tq::uci::load_current("map", p));
+    const unsigned long long read = bytes_read() - before;
+    const tq::uci::Option *code = p.find("settings")->find("country_code");
+    EXPECT_EQ(code != nullptr, c.counts);
+    EXPECT_LT(read, c.counts ? 2 * tq::uci::kDeltaLimit : 64 * 1024U) << read << " bytes read";
+  }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <tq-utils.h>
 
 #include <chrono>
@@ -15,6 +17,24 @@
 #include "netstatus/echo_fixture.h"
 #include "support/fixture.h"
 #include "support/netns_sandbox.h"
+
+namespace {
+
+// The waits of the library's probes on the thread that records them: each poll's time limit and
+// whether it ran out. What a probe waited for, counted, whatever the machine's load.
+struct PollCall {
+  int timeout_ms, result;
+};
+thread_local std::vector<PollCall> *recorded_polls = nullptr;
+
+}  // namespace
+
+extern "C" int poll(pollfd *fds, nfds_t count, int timeout_ms) {
+  timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+  const int result = ppoll(fds, count, timeout_ms < 0 ? nullptr : &limit, nullptr);
+  if (recorded_polls != nullptr) recorded_polls->push_back({timeout_ms, result});
+  return result;
+}
 
 namespace {
 
@@ -66,28 +86,37 @@ TEST(NetStatus, TrackedAddressesAreTriedInTurnWithOneSecondForEachSilentOne) {
     struct Case {
       std::string addresses;
       int online;
-      double min_s, max_s;
+      int waited_out;  // probes that ran out of time: the silent addresses
     };
     const std::vector<Case> cases = {
-        {"127.0.0.1", 1, 0, 0.5},
-        {"127.0.0.3", 0, 0, 0.5},
-        {"127.0.0.3 127.0.0.1", 1, 0, 0.5},
-        {"   127.0.0.3     bogus  127.0.0.1 ", 1, 0, 0.5},
-        {"127.0.0.2", 0, 0.9, 2.0},
-        {"127.0.0.2 127.0.0.1", 1, 0.9, 2.0},
+        {"127.0.0.1", 1, 0},
+        {"127.0.0.3", 0, 0},
+        {"127.0.0.3 127.0.0.1", 1, 0},
+        {"   127.0.0.3     bogus  127.0.0.1 ", 1, 0},
+        {"127.0.0.2", 0, 1},
+        {"127.0.0.2 127.0.0.1", 1, 1},
         // Only 63 characters of the option count.
-        {"127.0.0.3" + std::string(45, ' ') + "127.0.0.1", 1, 0, 0.5},
-        {"127.0.0.3" + std::string(46, ' ') + "127.0.0.1", 0, 0, 0.5},
+        {"127.0.0.3" + std::string(45, ' ') + "127.0.0.1", 1, 0},
+        {"127.0.0.3" + std::string(46, ' ') + "127.0.0.1", 0, 0},
     };
     const int fds_before = tqtest::open_fd_count();
     for (const Case &c : cases) {
       SCOPED_TRACE("track_ip '" + c.addresses + "'");
       track(board, c.addresses);
+      std::vector<PollCall> polls;
       const auto start = std::chrono::steady_clock::now();
+      recorded_polls = &polls;
       EXPECT_EQ(get_net_status(), c.online);
-      const double took = seconds_since(start);
-      EXPECT_GE(took, c.min_s);
-      EXPECT_LT(took, c.max_s);
+      recorded_polls = nullptr;
+      int waited_out = 0;
+      for (const PollCall &p : polls) {
+        EXPECT_LE(p.timeout_ms, 1000) << "a probe waits one second at the most";
+        EXPECT_GE(p.timeout_ms, 0);
+        waited_out += p.result == 0;
+      }
+      EXPECT_EQ(waited_out, c.waited_out);
+      // Load can only lengthen a wait: a silent address takes its whole second.
+      EXPECT_GE(seconds_since(start), c.waited_out * 0.9);
     }
     EXPECT_EQ(tqtest::open_fd_count(), fds_before);
   });

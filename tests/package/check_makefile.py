@@ -10,6 +10,8 @@ import sys
 # Package names as the feeds spell them, for the libraries we link.
 FEED_PACKAGES = {"libubus", "libubox", "libblobmsg-json", "libjson-c", "libuci", "libcurl", "jansson",
                  "libstdcpp"}
+# Feed packages nothing of ours links: depending on them only adds to the image.
+NOT_LINKED = {"libuci": "the library reads the configuration itself"}
 OWN_PACKAGES = {"libtq-utils", "tqutil"}
 # Only the vendor's tree has it: a dependency behind an option that is off by default.
 VENDOR_PACKAGES = {"libtquci"}
@@ -175,6 +177,8 @@ def check_dependencies(a, blocks, symbols, options):
             symbol, name = m.groups()
             if name not in FEED_PACKAGES | OWN_PACKAGES | VENDOR_PACKAGES:
                 errors.append(f"Package/{package}: {name} is not a feed package name")
+            if name in NOT_LINKED:
+                errors.append(f"Package/{package}: +{name}, which nothing links ({NOT_LINKED[name]})")
             if name in VENDOR_PACKAGES and (symbol is None or symbols.get(symbol) != ("bool", "n")):
                 errors.append(f"Package/{package}: {name} only behind a package option that is off by default")
             if symbol is not None and symbol not in symbols:
@@ -195,6 +199,8 @@ def check_options(a, blocks, symbols, options, known):
             errors.append(f"CMAKE_OPTIONS: {name} is no option of the project")
     if "-DTQ_PACKAGE_BUILD=ON" not in options:
         errors.append("CMAKE_OPTIONS: -DTQ_PACKAGE_BUILD=ON missing (CMake then refuses placeholders)")
+    if "-DTQ_MAN_PAGES=OFF" not in options:
+        errors.append("CMAKE_OPTIONS: -DTQ_MAN_PAGES=OFF missing (the pages need python3, which a buildbot may lack)")
     expanded = expand(options, a)
     if ".example" in expanded:
         errors.append("CMAKE_OPTIONS: a .example placeholder reaches the build")
@@ -229,6 +235,40 @@ def guards(line, symbol, assigns):
             re.search(rf"echo [^;]*\b{symbol}\b", line) is not None and "exit 1" in line)
 
 
+def check_rpcd(blocks):
+    """The ACL goes where rpcd reads it, and installing it on a running router makes rpcd load it."""
+    errors = []
+    if not re.search(r"\./files/[A-Za-z0-9._-]+\.json \$\(1\)/usr/share/rpcd/acl\.d/[A-Za-z0-9._-]+\.json\b",
+                     blocks.get("Package/tqutil/install", "")):
+        errors.append("Package/tqutil/install: the ACL must go to $(1)/usr/share/rpcd/acl.d/NAME.json")
+    script = blocks.get("Package/tqutil/postinst")
+    if script is None:
+        return errors + ["Package/tqutil/postinst missing: rpcd would not load the ACL until it restarts"]
+    if not script.startswith("#!/bin/sh\n"):
+        errors.append("Package/tqutil/postinst must start with #!/bin/sh")
+    # make expands a single $: the shell would never see the variable.
+    single = re.search(r"\$[{A-Za-z_]\w*\}?", script.replace("$$", ""))
+    if single:
+        errors.append(f"Package/tqutil/postinst: {single.group(0)} is expanded by make; write $${single.group(0)[1:]}")
+    reload = [line for line in script.splitlines() if re.search(r"/etc/init\.d/rpcd reload\b", line)]
+    if not reload:
+        errors.append("Package/tqutil/postinst does not run /etc/init.d/rpcd reload")
+    elif not re.search(r'\[ -n "\$\$\{?IPKG_INSTROOT\}?" \] \|\|', reload[0]):
+        errors.append("Package/tqutil/postinst reloads rpcd also while an image is built (test IPKG_INSTROOT)")
+    return errors
+
+
+def check_init(text):
+    """procd's respawn limits: a service that keeps failing is given up after a few tries."""
+    m = re.search(r"^\s*procd_set_param respawn (\d+) (\d+) (\d+)\s*$", text, re.M)
+    if not m:
+        return ["tqutil.init: procd_set_param respawn THRESHOLD TIMEOUT RETRY missing"]
+    retry = int(m.group(3))
+    if not 1 <= retry <= 10:
+        return [f"tqutil.init: respawn retry {retry}: give up after a few tries (1 to 10; 0 is forever)"]
+    return []
+
+
 def check(text, source, released=False):
     a, blocks = parse(text)
     blocks["__calls__"] = re.findall(r"^\$\(eval.*$", text, re.M)
@@ -236,7 +276,8 @@ def check(text, source, released=False):
     options = a.get("CMAKE_OPTIONS", "")
     return (check_source(a, source, released) + check_metadata(a, blocks, source) +
             check_dependencies(a, blocks, symbols, options) +
-            check_options(a, blocks, symbols, options, cache_variables(source)))
+            check_options(a, blocks, symbols, options, cache_variables(source)) + check_rpcd(blocks) +
+            check_init((source / "packaging/openwrt/files/tqutil.init").read_text()))
 
 
 def main(argv):

@@ -4,6 +4,8 @@ Each fault a recipe could carry, written into a copy of the real one, must be ca
 import pathlib
 import sys
 
+sys.dont_write_bytecode = True  # the checkout may be read-only; keep it clean
+
 import check_makefile
 
 # (what the real recipe says, the faulty text, a word the complaint must contain)
@@ -24,7 +26,15 @@ FAULTS = [
     ("+LIBTQ_UTILS_SYSTEM_TQUCI:libtquci", "+LIBTQ_UTILS_TQUCI:libtquci", "LIBTQ_UTILS_TQUCI"),
     ("$(call cmake_bool,CONFIG_LIBTQ_UTILS_SYSTEM_TQUCI,TQ_SYSTEM_TQUCI)", "-DTQ_SYSTEM_TQUCI=ON",
      "TQ_SYSTEM_TQUCI"),
-    ("-DTQ_WITH_UCI=ON", "-DTQ_WITH_UCII=ON", "TQ_WITH_UCII"),
+    ("-DTQ_MAN_PAGES=OFF", "-DTQ_MAN_PAGESS=OFF", "TQ_MAN_PAGESS"),
+    ("-DTQ_MAN_PAGES=OFF \\", "\\", "TQ_MAN_PAGES"),
+    ("+libjson-c +libcurl", "+libjson-c +libuci +libcurl", "libuci"),
+    ("$(1)/usr/share/rpcd/acl.d/tqutil.json", "$(1)/usr/share/acl.d/tqutil.json", "acl.d"),
+    ("define Package/tqutil/postinst", "define Package/tqutil/postinstall", "postinst"),
+    ('[ -n "$${IPKG_INSTROOT}" ]', '[ -n "${IPKG_INSTROOT}" ]', "IPKG_INSTROOT"),
+    ('[ -n "$${IPKG_INSTROOT}" ] || ', "", "IPKG_INSTROOT"),
+    ("|| /etc/init.d/rpcd reload", "|| /etc/init.d/rpcd restart_acl", "reload"),
+    ("-DTQ_WERROR=OFF", "-DTQ_WERR=OFF", "TQ_WERR"),
     ("-DTQ_PACKAGE_BUILD=ON \\", "\\", "TQ_PACKAGE_BUILD"),
     ("-DTQ_STATIC_LIBSTDCXX=ON \\", "\\", "TQ_STATIC_LIBSTDCXX"),
     ('-DTQ_FIRMWARE_SERVER="$(TQ_FIRMWARE_SERVER)"', '-DTQ_FIRMWARE_SERVER="https://firmware.tq-utils.example"',
@@ -39,20 +49,35 @@ FAULTS = [
 ]
 
 
-def main(argv):
-    source = pathlib.Path(argv[1])
-    real = (source / "packaging/openwrt/Makefile").read_text()
+# The same for the init script.
+INIT_FAULTS = [
+    ("respawn 3600 5 5", "respawn 3600 5 0", "forever"),
+    ("respawn 3600 5 5", "respawn", "respawn THRESHOLD"),
+]
+
+
+def caught(real, faults, check, what):
     failed = 0
-    for old, new, word in FAULTS:
+    for old, new, word in faults:
         if old not in real:
-            print(f"fixture out of date: the recipe no longer says {old!r}", file=sys.stderr)
+            print(f"fixture out of date: the {what} no longer says {old!r}", file=sys.stderr)
             failed += 1
             continue
-        errors = check_makefile.check(real.replace(old, new, 1), source)
+        errors = check(real.replace(old, new, 1))
         if not any(word in e for e in errors):
             print(f"not caught: {new!r} in place of {old!r} (complaints: {errors})", file=sys.stderr)
             failed += 1
-    print(f"{len(FAULTS) - failed} of {len(FAULTS)} faults caught")
+    return failed
+
+
+def main(argv):
+    source = pathlib.Path(argv[1])
+    recipe = (source / "packaging/openwrt/Makefile").read_text()
+    init = (source / "packaging/openwrt/files/tqutil.init").read_text()
+    failed = caught(recipe, FAULTS, lambda text: check_makefile.check(text, source), "recipe")
+    failed += caught(init, INIT_FAULTS, check_makefile.check_init, "init script")
+    total = len(FAULTS) + len(INIT_FAULTS)
+    print(f"{total - failed} of {total} faults caught")
     return 1 if failed else 0
 
 

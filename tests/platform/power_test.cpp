@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <tq-utils.h>
 
+#include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +12,23 @@
 #include "platform_board.h"
 #include "support/fixture.h"
 #include "write_recorder.h"
+
+namespace {
+
+// The pauses the library asks for on the thread that records them, in nanoseconds: its waits,
+// counted as asked, whatever the machine's load makes of them.
+thread_local std::vector<long long> *asked_sleeps = nullptr;
+
+}  // namespace
+
+extern "C" int nanosleep(const timespec *request, timespec *remaining) {
+  if (asked_sleeps != nullptr && request != nullptr)
+    asked_sleeps->push_back(static_cast<long long>(request->tv_sec) * 1000000000LL + request->tv_nsec);
+  const int error = clock_nanosleep(CLOCK_REALTIME, 0, request, remaining);
+  if (error == 0) return 0;
+  errno = error;
+  return -1;
+}
 
 namespace {
 
@@ -34,6 +53,7 @@ struct PowerBoard {
 
   tqtest::Board board;
   std::vector<Write> recorded;
+  std::vector<std::chrono::nanoseconds> pauses;  // as the library asked for them
 
   explicit PowerBoard(const std::string &model, const std::string &usb_reset = "") {
     tqtest::set_model(board, model);
@@ -45,7 +65,7 @@ struct PowerBoard {
 
   // The result is checked in the child that ran the call.
   void run(unsigned int pause, int expected) {
-    const std::string log = board.path("/.writes");
+    const std::string log = board.path("/.writes"), sleeps_log = board.path("/.sleeps");
     tqtest::on_board(board, [&] {
       std::vector<std::string> watched;
       for (const char *line : kGpioLines) watched.push_back("/sys/class/gpio/" + std::string(line) + "/value");
@@ -55,7 +75,13 @@ struct PowerBoard {
       {
         tqtest::WriteRecorder recorder;
         for (const auto &path : watched) recorder.watch(board.path(path));
+        std::vector<long long> sleeps;
+        asked_sleeps = &sleeps;
         EXPECT_EQ(platform_downup_usb_power(0, pause), expected);
+        asked_sleeps = nullptr;
+        std::string asked;
+        for (const long long ns : sleeps) asked += std::to_string(ns) + "\n";
+        tqtest::write_file_at(sleeps_log, asked);
         for (const auto &w : recorder.writes()) {
           const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(w.at.time_since_epoch()).count();
           out += std::to_string(ns) + " " + w.path.substr(board.root().size()) + "=" + w.text;
@@ -69,6 +95,9 @@ struct PowerBoard {
       const size_t blank = row.find(' ');
       recorded.push_back({row.substr(blank + 1) + "\n", std::chrono::nanoseconds(std::stoll(row.substr(0, blank)))});
     }
+    pauses.clear();
+    std::istringstream asked(tqtest::read_file_at(sleeps_log));
+    for (std::string row; std::getline(asked, row);) pauses.emplace_back(std::stoll(row));
   }
 
   Calls writes() const {
@@ -90,8 +119,8 @@ TEST(PowerCycle, DescribedLineWithPause) {
   PowerBoard b("pk84", "usb_power,1");
   b.run(3, 0);
   EXPECT_EQ(b.writes(), (Calls{gpio("usb_power", "0"), gpio("usb_power", "1")}));
+  EXPECT_EQ(b.pauses, (std::vector<std::chrono::nanoseconds>{3s}));
   EXPECT_GE(b.gap(), 2950ms);  // the recorder may see the first write a little late
-  EXPECT_LT(b.gap(), 4500ms);
 }
 
 TEST(PowerCycle, DescriptionsWinOrFail) {
@@ -116,6 +145,7 @@ TEST(PowerCycle, DescriptionsWinOrFail) {
     PowerBoard b(c.model, c.description);
     b.run(0, c.result);
     EXPECT_EQ(b.writes(), c.writes);
+    EXPECT_TRUE(b.pauses.empty()) << "no pause was asked for";
   }
 }
 
@@ -148,8 +178,8 @@ TEST(PowerCycle, ModelTable) {
 TEST(PowerCycle, PauseOnTheModelPath) {
   PowerBoard b("pk82");
   b.run(3, 0);
+  EXPECT_EQ(b.pauses, (std::vector<std::chrono::nanoseconds>{3s}));
   EXPECT_GE(b.gap(), 2950ms);  // the recorder may see the first write a little late
-  EXPECT_LT(b.gap(), 4500ms);
 }
 
 TEST(PowerCycle, ModemResetLinesHoldFourTenthsWhateverThePause) {
@@ -157,8 +187,8 @@ TEST(PowerCycle, ModemResetLinesHoldFourTenthsWhateverThePause) {
     SCOPED_TRACE(model);
     PowerBoard b(model);
     b.run(5, 0);
+    EXPECT_EQ(b.pauses, (std::vector<std::chrono::nanoseconds>{400ms}));
     EXPECT_GE(b.gap(), 380ms);
-    EXPECT_LT(b.gap(), 2s);
   }
 }
 
@@ -170,6 +200,7 @@ TEST(PowerCycle, PciModemIsRemovedAndRescanned) {
     b.board.write(node, "");
     b.run(1, 0);
     EXPECT_EQ(b.writes(), (Calls{std::string(kPciRemove) + "=1\n", std::string(kPciRescan) + "=1\n"}));
+    EXPECT_EQ(b.pauses, (std::vector<std::chrono::nanoseconds>{1s}));
     EXPECT_GE(b.gap(), 950ms);
   }
   PowerBoard b("pk84");  // only the two PCI models look for the modem there

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -76,6 +77,29 @@ std::string read_file_at(const std::string &path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+void copy_board(const std::string &from, const std::string &to) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(to, ec);
+  for (auto it = fs::recursive_directory_iterator(from, fs::directory_options::follow_directory_symlink, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const fs::path rel = it->path().lexically_relative(from);
+    const fs::path target = fs::path(to) / rel;
+    const bool runtime = it.depth() == 0 && (rel == "tmp" || rel == "var");
+    const fs::file_status st = fs::status(it->path(), ec);  // through links
+    if (ec) throw std::runtime_error("cannot copy " + it->path().string() + ": " + ec.message());
+    if (fs::is_directory(st)) {
+      if (rel != "var") fs::create_directories(target, ec);
+      if (runtime) it.disable_recursion_pending();
+    } else if (fs::is_regular_file(st)) {
+      fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
+      if (!ec) fs::permissions(target, st.permissions(), ec);
+    }
+    if (ec) throw std::runtime_error("cannot copy " + it->path().string() + ": " + ec.message());
+  }
+  if (ec) throw std::runtime_error("cannot copy " + from + ": " + ec.message());
 }
 
 Board::Board() {

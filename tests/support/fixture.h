@@ -79,6 +79,12 @@ std::string kernel_hex(const char *dotted);
 // Open descriptors of this process.
 int open_fd_count();
 
+// Copies a board folder into `to` as a router would find it after a boot: symbolic links followed
+// (the copy stands on its own), sockets, FIFOs and devices left out (a bus served on the board
+// leaves its socket there), tmp/ made empty and var/ not copied (both hold what the board wrote
+// while it ran). Throws std::runtime_error when a file cannot be copied.
+void copy_board(const std::string &from, const std::string &to);
+
 // Writes a file at an absolute path.
 void write_file_at(const std::string &path, const std::string &content, mode_t mode = 0644);
 std::string read_file_at(const std::string &path);

@@ -16,17 +16,16 @@ const char *uci_cli_unavailable(const std::string &config) {
     why = std::string("no uci at ") + TQ_UCI_CLI + " (scripts/build-third-party builds it)";
     return why.c_str();
   }
-  for (const char *folder : {"/tmp/.uci/", "/var/run/uci/"}) {
-    if (stat((folder + config).c_str(), &st) == 0) {
-      why = "the host's " + std::string(folder) + config + " would be read by uci too";
-      return why.c_str();
-    }
+  if (stat(("/tmp/.uci/" + config).c_str(), &st) == 0) {
+    why = "the host's /tmp/.uci/" + config + " would be read by uci too";
+    return why.c_str();
   }
   return nullptr;
 }
 
 UciRun uci_cli(const Board &board, const std::vector<std::string> &args) {
-  std::vector<std::string> argv = {TQ_UCI_CLI, "-c", board.path("/etc/config"), "-t", board.path("/tmp/.uci")};
+  std::vector<std::string> argv = {
+      TQ_UCI_CLI, "-c", board.path("/etc/config"), "-C", board.path("/var/run/uci"), "-t", board.path("/tmp/.uci")};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char *> c_argv;
   for (std::string &a : argv) c_argv.push_back(a.data());

@@ -10,7 +10,7 @@
 namespace tqtest {
 
 // Why the real uci cannot answer for `config` on a board (it was not built, or the host's /tmp/.uci
-// or /var/run/uci holds that configuration, which it would read too), or nullptr.
+// holds that configuration, which it would replay too), or nullptr.
 const char *uci_cli_unavailable(const std::string &config);
 
 struct UciRun {
@@ -18,7 +18,7 @@ struct UciRun {
   std::string out;
 };
 
-// uci -c <root>/etc/config -t <root>/tmp/.uci ARGS... (errors to /dev/null).
+// uci -c <root>/etc/config -C <root>/var/run/uci -t <root>/tmp/.uci ARGS... (errors to /dev/null).
 UciRun uci_cli(const Board &board, const std::vector<std::string> &args);
 
 }  // namespace tqtest

@@ -2,7 +2,12 @@
 // change the answers.
 #include <gtest/gtest.h>
 #include <jansson.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -188,6 +193,49 @@ TEST(Board, UniquePasswordComesFromTheFactoryPartition) {
   const Result r = without_image.run({"get", "password"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
+}
+
+TEST(Board, ExampleBoardsHaveTheTmpFolderARouterHas) {
+  // The partner code is cached under /tmp, which the library does not create.
+  const BoardCopy kj43("kj43");
+  ASSERT_EQ(kj43.run({"get", "partner"}).status, 0);
+  EXPECT_TRUE(fs::is_regular_file(kj43.board().path("/tmp/tq_partner")));
+  for (const char *board : kBoards) EXPECT_TRUE(fs::is_directory(fs::path(TQ_EXAMPLE_BOARDS) / board / "tmp")) << board;
+}
+
+TEST(Board, CopyLeavesOutSocketsAndWhatTheBoardWroteWhileRunning) {
+  const tqtest::Board source;
+  source.write("/proc/tq-hw-info/model", "pk84\n");
+  source.write("/sim-bin/tool", "#!/bin/sh\n", 0755);
+  source.write("/tmp/tq_partner", "stale\n");
+  source.mkdir("/var/run/ubus");
+  source.mkdir("/sys/class/net/eth0");
+  fs::create_symlink(source.path("/proc/tq-hw-info/model"), source.path("/sys/class/net/eth0/linked"));
+  source.mkdir("/etc");
+  ASSERT_EQ(mkfifo(source.path("/etc/fifo").c_str(), 0644), 0);
+  // A bus served on the board leaves its socket behind; a fresh one may still be listening.
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sock_path = source.path("/dev/bus.sock");
+  source.mkdir("/dev");
+  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock_path.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(sock, 1), 0);
+
+  const tqtest::Board copy;
+  tqtest::copy_board(source.root(), copy.root());
+  close(sock);
+  EXPECT_EQ(copy.read("/proc/tq-hw-info/model"), "pk84\n");
+  EXPECT_EQ(copy.read("/sys/class/net/eth0/linked"), "pk84\n");
+  EXPECT_FALSE(fs::is_symlink(copy.path("/sys/class/net/eth0/linked"))) << "the copy stands on its own";
+  EXPECT_EQ(fs::status(copy.path("/sim-bin/tool")).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(copy.path("/dev/bus.sock"))));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(copy.path("/etc/fifo"))));
+  EXPECT_TRUE(fs::is_directory(copy.path("/tmp")));
+  EXPECT_TRUE(fs::is_empty(copy.path("/tmp")));
+  EXPECT_FALSE(fs::exists(copy.path("/var")));
 }
 
 TEST(Board, EditsToACopyChangeTheAnswers) {

@@ -1,10 +1,17 @@
-// tqutil bus: its own bus for a simulated board, the board service on a running bus, and call and
-// list as the firmware's ubus CLI prints them.
+// tqutil bus: a simulated board's bus (ubusd with tq and network), the board service published on
+// a running ubusd, and call and list as the firmware's ubus CLI prints them; the ubus CLI and the
+// library are the other callers.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <tq-utils.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,33 +19,59 @@
 #include "run_tool.h"
 #include "support/bus_programs.h"
 #include "support/fixture.h"
+#include "support/ubusd.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using tqutil_test::tqutil;
-
-#ifdef TQ_THIRD_PARTY_PREFIX
-const std::string kPrefix = TQ_THIRD_PARTY_PREFIX;
-#else
-const std::string kPrefix;
-#endif
-
 using Background = tqtest::Program;
 
-// Runs a program to its end: exit status and output, standard error included.
+constexpr int kUnreachable = 3;
+
 tqutil_test::Run run(const std::vector<std::string> &args) {
   tqutil_test::Run r;
   r.out = tqtest::run_program(args, r.status);
   return r;
 }
 
-bool wait_for(const std::string &path) {
-  for (int i = 0; i < 300; ++i) {
-    if (access(path.c_str(), F_OK) == 0) return true;
+tqutil_test::Run ubus(const std::string &socket, std::vector<std::string> args) {
+  args.insert(args.begin(), {TQ_UBUS_CLI, "-s", socket});
+  return run(args);
+}
+
+// Polls (up to 10 s, however loaded the machine) until ubus lists exactly `objects`.
+bool listed(const std::string &socket, const std::string &objects) {
+  for (int i = 0; i < 1000; ++i) {
+    if (ubus(socket, {"list"}).out == objects) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
+}
+
+// Lines without their indentation: info --json and the bus indent differently.
+std::string unindented(const std::string &text) {
+  std::istringstream in(text);
+  std::string out;
+  for (std::string line; std::getline(in, line);)
+    out += line.substr(line.find_first_not_of(" \t") % line.size()) + "\n";
+  return out;
+}
+
+// The library's bus call, on the board's socket.
+struct LibraryCall {
+  int status;
+  std::string reply;
+};
+LibraryCall library_call(const std::string &root, const std::vector<std::string> &args) {
+  setenv("TQ_UTILS_ROOT", root.c_str(), 1);
+  char *reply = nullptr;
+  const int status =
+      tq_ubus_par_call(args[0].c_str(), args[1].c_str(), args.size() > 2 ? args[2].c_str() : nullptr, 5000, &reply);
+  unsetenv("TQ_UTILS_ROOT");
+  LibraryCall r{status, reply != nullptr ? std::string(reply) + "\n" : ""};
+  std::free(reply);
+  return r;
 }
 
 class BusCommand : public testing::Test {
@@ -48,89 +81,182 @@ class BusCommand : public testing::Test {
     args.insert(args.begin(), {"--root", board.root()});
     return tqutil_test::tqutil_command(args);
   }
+  tqutil_test::Run mine(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"--root", board.root()});
+    return tqutil(args);
+  }
 
   tqtest::Board board;
   const std::string socket = board.path("/var/run/ubus/ubus.sock");
 };
 
-TEST_F(BusCommand, ServesTheBoardToUbusAndToItself) {
+TEST_F(BusCommand, ServesTheBoardToUbusTqutilAndTheLibraryAlike) {
   Background serve(on_board({"bus", "serve"}));
-  ASSERT_TRUE(wait_for(socket));
-  const auto mine = tqutil({"--root", board.root(), "bus", "call", "tq", "info"});
-  EXPECT_EQ(mine.status, 0) << mine.err;
-  EXPECT_EQ(mine.out.rfind("{\n\t\"model\": \"pk84\",\n\t\"mac\": \"02:1a:2b:3c:4d:5e\",\n", 0), 0u) << mine.out;
-  EXPECT_NE(mine.out.find("\t\t\"usb\": true,\n"), std::string::npos);
-  EXPECT_NE(mine.out.find("\t\t\"flash_size_kib\": 16384,\n"), std::string::npos);
-  EXPECT_NE(mine.out.find("\t\"sn\": \"a1b2c3d4e5f60718\",\n"), std::string::npos);
-  EXPECT_EQ(tqutil({"--root", board.root(), "bus", "list"}).out, "network\ntq\n");
+  ASSERT_TRUE(listed(socket, "network\ntq\n"));
+  EXPECT_EQ(mine({"bus", "list"}).out, "network\ntq\n");
 
-  const bool link = tqutil({"--root", board.root(), "cable", "wan"}).out == "wan: link up\n";
+  const bool link = mine({"cable", "wan"}).out == "wan: link up\n";
   const struct {
     std::vector<std::string> args;
-    int status;
+    int status;  // the bus status; -1: no such object
     std::string out;
   } cases[] = {
       {{"tq", "get", "{\"name\":\"tethering\"}"}, 0, "{\n\t\"tethering\": true\n}\n"},
-      {{"tq", "get", "{\"name\":\"usb_port\"}"}, 0, "{\n\t\"usb_port\": \"1-1\"\n}\n"},
+      {{"tq", "get", "{\"name\":\"flash_size_kib\"}"}, 0, "{\n\t\"flash_size_kib\": 16384\n}\n"},
+      {{"tq", "get", "{\"name\":\"microsd\"}"}, 0, "{\n\t\"microsd\": null\n}\n"},
       {{"tq", "cable", "{\"which\":\"wan\"}"}, 0, std::string("{\n\t\"link\": ") + (link ? "true" : "false") + "\n}\n"},
       {{"tq", "port", "{\"role\":\"wan\"}"}, 0, "{\n\t\"type\": \"eth\",\n\t\"port\": \"eth1\"\n}\n"},
       {{"network", "reload"}, 0, ""},
       {{"tq", "get", "{\"name\":\"nope\"}"}, 4, "Command failed: ubus call tq get {\"name\":\"nope\"} (Not found)\n"},
+      {{"tq", "get", "{\"name\":\"password\"}"},
+       4,
+       "Command failed: ubus call tq get {\"name\":\"password\"} (Not found)\n"},
+      {{"tq", "get", "{\"name\":7}"}, 2, "Command failed: ubus call tq get {\"name\":7} (Invalid argument)\n"},
       {{"tq", "cable", "{\"which\":\"lan\"}"},
        2,
        "Command failed: ubus call tq cable {\"which\":\"lan\"} (Invalid argument)\n"},
       {{"tq", "nope"}, 3, "Command failed: ubus call tq nope (Method not found)\n"},
-      {{"absent", "x"}, 4, "Command failed: Not found\n"},
+      {{"absent", "x"}, -1, "Command failed: Not found\n"},
       {{"tq", "get", "{bad"}, 12, "Command failed: ubus call tq get {bad (Parsing message data failed)\n"},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-    std::vector<std::string> args{"--root", board.root(), "bus", "call"};
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + (c.args.size() > 2 ? " " + c.args[2] : ""));
+    std::vector<std::string> args{"bus", "call"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const auto r = tqutil(args);
+    const auto r = mine(args);
     EXPECT_EQ(r.status, c.status == 0 ? 0 : 1);
     EXPECT_EQ(c.status == 0 ? r.out : r.err, c.out);
-    if (kPrefix.empty()) continue;
-    std::vector<std::string> cli{kPrefix + "/bin/ubus", "-s", socket, "call"};
+    std::vector<std::string> cli{"call"};
     cli.insert(cli.end(), c.args.begin(), c.args.end());
-    const auto real = run(cli);
     if (c.status != 2) {
-      EXPECT_EQ(real.out, c.out);  // ubus adds its usage text to status 2
+      EXPECT_EQ(ubus(socket, cli).out, c.out);  // ubus adds its usage text to status 2
+    }
+    if (c.status == 12) continue;  // the library sends text that is no JSON object as no arguments
+    const LibraryCall lib = library_call(board.root(), c.args);
+    EXPECT_EQ(lib.status, c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(lib.reply, c.out);
     }
   }
-  if (kPrefix.empty()) GTEST_SKIP() << "no ubus CLI built (scripts/build-third-party makes one)";
-  EXPECT_EQ(run({kPrefix + "/bin/ubus", "-s", socket, "call", "tq", "info"}).out, mine.out);
-  EXPECT_EQ(run({kPrefix + "/bin/ubus", "-s", socket, "list"}).out, "network\ntq\n");
+
+  // info carries every member info --json shows, absent ones as null, in the same order.
+  const auto info = mine({"bus", "call", "tq", "info"});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(ubus(socket, {"call", "tq", "info"}).out, info.out);
+  EXPECT_EQ(library_call(board.root(), {"tq", "info"}).reply, info.out);
+  EXPECT_EQ(unindented(info.out), unindented(mine({"info", "--json"}).out));
+  EXPECT_NE(info.out.find("\t\"submodel\": null,\n"), std::string::npos) << info.out;
 }
 
-TEST_F(BusCommand, ServeRefusesALiveSocketAndTheFirmwaresOwnUnlessAsked) {
+TEST_F(BusCommand, ServeRefusesALiveSocketAPathThatIsNoSocketAndTheFirmwaresOwnUnlessAsked) {
   EXPECT_EQ(tqutil({"bus", "serve"}).status, 2);
-  EXPECT_EQ(tqutil({"--root", board.root(), "bus", "serve", "--elsewhere"}).status, 2);
-  Background serve(on_board({"bus", "serve"}));
-  ASSERT_TRUE(wait_for(socket));
-  const auto second = tqutil({"--root", board.root(), "bus", "serve"});
-  EXPECT_EQ(second.status, 1);
-  EXPECT_NE(second.err.find("a bus already answers there"), std::string::npos) << second.err;
-  EXPECT_EQ(tqutil({"--root", board.root(), "bus", "call", "network", "restart"}).status, 0);
+  EXPECT_EQ(mine({"bus", "serve", "--elsewhere"}).status, 2);
+  {
+    const tqtest::Ubusd bus(socket);
+    ASSERT_TRUE(bus.ok());
+    const auto second = mine({"bus", "serve"});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("a bus already answers there"), std::string::npos) << second.err;
+    EXPECT_TRUE(tqtest::bus_answers(socket)) << "the running bus keeps its socket";
+  }
+  fs::remove(socket);
+  board.write("/var/run/ubus/ubus.sock", "not a socket\n");
+  const auto file = mine({"bus", "serve"});
+  EXPECT_EQ(file.status, 1);
+  EXPECT_NE(file.err.find("not a socket"), std::string::npos) << file.err;
+  EXPECT_EQ(board.read("/var/run/ubus/ubus.sock"), "not a socket\n");
 }
 
-TEST_F(BusCommand, PublishesTheBoardOnTheFirmwaresBus) {
-  if (kPrefix.empty()) GTEST_SKIP() << "no ubusd built (scripts/build-third-party makes one)";
-  fs::create_directories(fs::path(socket).parent_path());
-  Background ubusd({kPrefix + "/sbin/ubusd", "-s", socket});
-  ASSERT_TRUE(wait_for(socket));
-  EXPECT_EQ(tqutil({"--root", board.root(), "bus", "serve"}).status, 1);  // ubusd's socket is live
-  Background publish(on_board({"bus", "publish"}));
-  bool listed = false;
-  for (int i = 0; i < 200 && !listed; ++i) {
-    listed = run({kPrefix + "/bin/ubus", "-s", socket, "list"}).out == "tq\n";
-    if (!listed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+TEST_F(BusCommand, WithoutABusCallAndListSaySoWithTheirOwnStatus) {
+  for (const auto &args : {std::vector<std::string>{"bus", "call", "tq", "info"}, {"bus", "list"}}) {
+    const auto r = mine(args);
+    EXPECT_EQ(r.status, kUnreachable) << args[1];
+    EXPECT_EQ(r.err, "Failed to connect to ubus\n") << args[1];
   }
-  ASSERT_TRUE(listed);
-  EXPECT_EQ(run({kPrefix + "/bin/ubus", "-s", socket, "call", "tq", "get", "{\"name\":\"model\"}"}).out,
-            "{\n\t\"model\": \"pk84\"\n}\n");
-  const auto mine = tqutil({"--root", board.root(), "bus", "call", "tq", "cable", "{\"which\":\"usbwan\"}"});
-  EXPECT_EQ(mine.out, "{\n\t\"link\": false\n}\n");
+  EXPECT_EQ(mine({"bus", "publish"}).status, kUnreachable);
+}
+
+TEST_F(BusCommand, PublishesOnUbusdRefusesASecondCopyAndComesBackWhenUbusdRestarts) {
+  auto bus = std::make_unique<tqtest::Ubusd>(socket);
+  ASSERT_TRUE(bus->ok());
+  Background publish(on_board({"bus", "publish"}), true);
+  ASSERT_TRUE(listed(socket, "tq\n"));
+  const auto second = mine({"bus", "publish"});
+  EXPECT_EQ(second.status, 1);
+  EXPECT_NE(second.err.find("tq is already on the bus"), std::string::npos) << second.err;
+
+  bus.reset();
+  EXPECT_FALSE(tqtest::bus_answers(socket));
+  bus = std::make_unique<tqtest::Ubusd>(socket);
+  ASSERT_TRUE(bus->ok());
+  ASSERT_TRUE(listed(socket, "tq\n")) << "publish did not register tq again";
+  EXPECT_EQ(ubus(socket, {"call", "tq", "get", "{\"name\":\"model\"}"}).out, "{\n\t\"model\": \"pk84\"\n}\n");
+  EXPECT_EQ(library_call(board.root(), {"tq", "get", "{\"name\":\"model\"}"}).reply, "{\n\t\"model\": \"pk84\"\n}\n");
+}
+
+// A slow call (here one whose fw_printenv waits until the test lets it go) holds no quick caller,
+// identical waiting calls share one run, and past the bound callers are refused at once.
+TEST_F(BusCommand, SlowCallsHoldNoQuickCallerAndWhatTheyHoldIsBounded) {
+  const std::string release = board.path("/tmp/release");
+  const std::string runs = board.path("/tmp/fw_printenv.runs");
+  board.write("/sim-bin/fw_printenv",
+              "#!/bin/sh\necho run >> " + runs + "\nwhile [ ! -e " + release + " ]; do sleep 0.02; done\n", 0755);
+  const tqtest::Ubusd bus(socket);
+  ASSERT_TRUE(bus.ok());
+  Background publish(on_board({"bus", "publish"}), true);
+  ASSERT_TRUE(listed(socket, "tq\n"));
+
+  const auto run_count = [&] {
+    const std::string log = fs::exists(runs) ? board.read("/tmp/fw_printenv.runs") : "";
+    return std::count(log.begin(), log.end(), '\n');
+  };
+  const std::vector<std::string> slow_call{
+      TQ_UBUS_CLI, "-s", socket, "call", "tq", "get", "{\"name\":\"firmware_url\"}"};
+  board.write("/tmp/release", "");
+  const std::string url = "{\n\t\"firmware_url\": \"https://firmware.tq-utils.example/firmware/pk84/release\"\n}\n";
+  ASSERT_EQ(run(slow_call).out, url);
+  const long per_call = run_count();
+  ASSERT_GT(per_call, 0);
+  fs::remove(release);
+
+  // Each caller notes when it has its answer, so the test knows when the refused ones are done.
+  constexpr int kCallers = 100, kHeld = 64;  // kHeld: the documented bound
+  const std::string finished = board.path("/tmp/finished");
+  std::string script;
+  for (const std::string &a : slow_call) script += tqutil_test::shell_quoted(a) + " ";
+  script += "; echo >> " + finished;
+  std::vector<std::unique_ptr<Background>> slow;
+  for (int i = 0; i < kCallers; ++i)
+    slow.push_back(std::make_unique<Background>(std::vector<std::string>{"/bin/sh", "-c", script}, true));
+  const auto finished_count = [&] {
+    const std::string log = fs::exists(finished) ? board.read("/tmp/finished") : "";
+    return std::count(log.begin(), log.end(), '\n');
+  };
+  // Up to 60 s, however loaded the machine: every caller past the bound is refused at once.
+  for (int i = 0; i < 6000 && finished_count() < kCallers - kHeld; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(finished_count(), kCallers - kHeld);
+
+  // Answered while the slow calls are still held.
+  EXPECT_EQ(ubus(socket, {"call", "tq", "get", "{\"name\":\"model\"}"}).out, "{\n\t\"model\": \"pk84\"\n}\n");
+  EXPECT_FALSE(fs::exists(release));
+
+  board.write("/tmp/release", "");
+  int answered = 0, refused = 0;
+  for (auto &caller : slow) {
+    int status;
+    const std::string out = caller->finish(status);
+    if (out == url)
+      ++answered;
+    else if (out == "Command failed: ubus call tq get {\"name\":\"firmware_url\"} (Out of memory)\n")
+      ++refused;
+    else
+      ADD_FAILURE() << out;
+  }
+  EXPECT_EQ(answered, kHeld);
+  EXPECT_EQ(refused, kCallers - kHeld);
+  // The first caller's run, then one for everyone who waited behind it.
+  EXPECT_LE(run_count() - per_call, 2 * per_call);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "run_tool.h"
+#include "support/fixture.h"
 
 namespace {
 
@@ -29,17 +30,36 @@ TEST(ToolScreen, ReportsShellRiskInRequestParameters) {
   const auto clean = tqutil({"screen", "-"}, R"({"hostname": "a;b", "ip": "1.2.3.4"})");
   EXPECT_EQ(clean.status, 0) << clean.out;
   EXPECT_EQ(clean.out, "clean\n");
+  EXPECT_EQ(risky.out, "risky: .params.ip holds shell metacharacters\n");
   EXPECT_EQ(tqutil({"screen"}, "{not json").status, 2);
-  EXPECT_EQ(tqutil({"screen", "/no/such/file"}).status, 1);
+  const auto unreadable = tqutil({"screen", "/no/such/file"});
+  EXPECT_EQ(unreadable.status, 2) << "unreadable is no verdict";
+  EXPECT_EQ(unreadable.out, "");
 }
 
 TEST(ToolAwg, PrintsCleanedSettingsAndReportsDroppedKeys) {
   const auto r = tqutil({"awg", "check", "--report"}, "[Interface]\nJc = 4\nS1 = 99999\nI1 = <b 0xAB>\n");
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 1) << "a key was dropped: " << r.err;
   EXPECT_EQ(r.out, "Jc = 4\nI1 = <b 0xab>\n");
   EXPECT_NE(r.err.find("S1    yes    dropped"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Jc    yes    accepted"), std::string::npos) << r.err;
   EXPECT_EQ(tqutil({"awg", "lint"}).status, 2);
+}
+
+TEST(ToolAwg, ExitsOneUnlessEveryGivenKeyIsTaken) {
+  const struct {
+    const char *text;
+    int status;
+  } cases[] = {{"Jc = 4\nJmin = 10\nJmax = 50\n", 0},
+               {"Jc = 4\nJmin = 99999\n", 1},
+               {"", 1},
+               {"[Interface]\nPrivateKey = x\n", 1},
+               {"Jc = junk\n", 1}};
+  for (const auto &c : cases) {
+    const auto r = tqutil({"awg", "check"}, c.text);
+    EXPECT_EQ(r.status, c.status) << c.text << r.err;
+    EXPECT_EQ(r.err.empty(), c.status == 0) << c.text << r.err;
+  }
 }
 
 TEST(ToolAwg, ReportReadsLinesAsTheLibraryDoes) {
@@ -67,6 +87,8 @@ namespace {
 
 TEST(ToolDigests, Sha256Md5AndBase64) {
   EXPECT_EQ(tqutil({"sha256", "abc"}).out, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n");
+  EXPECT_EQ(tqutil({"sha256", "-"}, "abc").out, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n");
+  EXPECT_EQ(tqutil({"md5sum", "-"}, "abc").out, "900150983cd24fb0d6963f7d28e17f72  -\n");
   EXPECT_EQ(tqutil({"base64", "encode"}, "hello").out, "aGVsbG8=\n");
   EXPECT_EQ(tqutil({"base64", "decode"}, "aGVs\nbG8=\n").out, "hello");
   EXPECT_EQ(tqutil({"base64", "decode"}, "aGVsbG9=").status, 1);  // carried bits must be zero
@@ -74,6 +96,22 @@ TEST(ToolDigests, Sha256Md5AndBase64) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_FALSE(missing.err.empty());
   EXPECT_EQ(tqutil({"md5sum", "/dev/null"}).out, "d41d8cd98f00b204e9800998ecf8427e  /dev/null\n");
+}
+
+TEST(ToolDigests, StandardInputIsHashedWholeBytesAsTheyAre) {
+  // Past one read and holding NUL bytes: the same digest as the file of those bytes.
+  std::string data;
+  for (int i = 0; i < 100000; ++i) data += static_cast<char>(i % 251);
+  const tqtest::Board scratch;
+  scratch.write("/data", data);
+  const auto file = tqutil({"md5sum", scratch.path("/data")});
+  const auto piped = tqutil({"md5sum", "-"}, data);
+  ASSERT_EQ(file.status, 0);
+  EXPECT_EQ(piped.out.substr(0, 32), file.out.substr(0, 32));
+  const auto coreutils = tqutil_test::run_program({"/bin/sh", "-c", "sha256sum"}, data);
+  if (coreutils.status == 0) {
+    EXPECT_EQ(tqutil({"sha256", "-"}, data).out, coreutils.out.substr(0, 64) + "\n");
+  }
 }
 
 TEST(ToolNet, LoopbackInterface) {

@@ -58,8 +58,9 @@ TEST(ToolConventions, QuietKeepsEveryMessageBackAndTheStatus) {
 }
 
 TEST(ToolConventions, LibraryMessagesStayOffStandardError) {
-  // A bare root: the library's commands find neither files nor tools, and say so on their stderr.
+  // A bare board: the library's commands find neither files nor tools, and say so on their stderr.
   const tqtest::Board empty;
+  empty.mkdir("/proc/tq-hw-info");
   const auto info = tqutil({"--root", empty.root(), "info"});
   EXPECT_EQ(info.status, 0);
   EXPECT_EQ(info.err, "");
@@ -101,6 +102,21 @@ TEST(ToolConventions, ExecExitsAsAShellWould) {
     const auto r = tqutil(c.args);
     EXPECT_EQ(r.status, c.status) << testing::PrintToString(c.args) << ": " << r.err;
   }
+  // Started with SIGCHLD ignored, as some daemons leave it for their children.
+  std::vector<std::string> ignoring = {"/bin/sh", "-c", "trap '' CHLD; exec \"$@\"", "sh"};
+  for (const std::string &word : tqutil_test::tqutil_command({"exec", "--", "sh", "-c", "exit 7"}))
+    ignoring.push_back(word);
+  EXPECT_EQ(tqutil_test::run_program(ignoring).status, 7);
+}
+
+TEST(ToolConventions, ExecPassesLargeOutputThroughWhole) {
+  const char *script = "seq 1 200000; seq 1 100000 >&2";
+  const auto direct = tqutil_test::run_program({"/bin/sh", "-c", script});
+  ASSERT_GT(direct.out.size(), 1U << 20);
+  const auto r = tqutil({"exec", "--", "sh", "-c", script});
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 200);
+  EXPECT_TRUE(r.out == direct.out) << "standard output: " << r.out.size() << " of " << direct.out.size() << " bytes";
+  EXPECT_TRUE(r.err == direct.err) << "standard error: " << r.err.size() << " of " << direct.err.size() << " bytes";
 }
 
 TEST(ToolConventions, Md5sumRefusesAFolder) {
@@ -127,6 +143,7 @@ TEST(ToolJson, AnswersCarryRealTypes) {
       {"pk84", {"get", "usb", "--json"}, R"({"usb": true})", 0},
       {"pk84", {"get", "--json", "flash_size_kib"}, R"({"flash_size_kib": 16384})", 0},
       {"pk84", {"get", "capabilities.modem_reset", "--json"}, R"({"capabilities.modem_reset": 2})", 0},
+      {"pk84", {"get", "microsd", "--json"}, R"({"microsd": null})", 1},
       {"pk84", {"cable", "secondwan", "--json"}, R"({"secondwan": false})", 1},
       {"pk84", {"port", "wan", "--json"}, R"({"type": "eth", "switch": null, "port": "eth1"})", 0},
       {nullptr,
@@ -152,9 +169,22 @@ TEST(ToolJson, AnswersCarryRealTypes) {
   EXPECT_TRUE(json_is_integer(json_object_get(stats, "rx_bytes")));
   EXPECT_STREQ(json_string_value(json_object_get(stats, "netmask")), "255.0.0.0");
   json_decref(stats);
-  json_t *risky = parse(tqutil({"screen", "--json"}, R"({"ip": "1; reboot"})").out);
-  EXPECT_TRUE(json_is_true(json_object_get(risky, "risky")));
-  json_decref(risky);
+  // screen points at the risky value, past exempt members, into arrays, through odd keys.
+  const struct {
+    const char *request, *path, *value;
+  } risky[] = {{R"({"ip": "1; reboot"})", ".ip", "1; reboot"},
+               {R"({"username": "a;b", "p": {"list": ["ok", 5, "x|y"]}})", ".p.list[2]", "x|y"},
+               {R"j({"dns servers": ["$(id)"]})j", R"(.["dns servers"][0])", "$(id)"},
+               {R"("`reboot`")", ".", "`reboot`"}};
+  for (const auto &c : risky) {
+    const auto r = tqutil({"screen", "--json"}, c.request);
+    EXPECT_EQ(r.status, 1) << c.request;
+    json_t *got = parse(r.out);
+    EXPECT_TRUE(json_is_true(json_object_get(got, "risky"))) << r.out;
+    EXPECT_STREQ(json_string_value(json_object_get(got, "path")), c.path) << r.out;
+    EXPECT_STREQ(json_string_value(json_object_get(got, "value")), c.value) << r.out;
+    json_decref(got);
+  }
   EXPECT_EQ(tqutil({"sha256", "--json", "x"}).status, 2) << "a command without JSON says so";
 }
 

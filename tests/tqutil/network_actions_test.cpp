@@ -1,5 +1,5 @@
-// network reload/restart on each board: through its init script or over the host bus that
-// `tqutil bus serve` answers.
+// network reload/restart on each board: through its init script or over the board's bus, the
+// ubusd that `tqutil bus serve` starts.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -38,9 +38,13 @@ class BusServer {
     argv.push_back(nullptr);
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
-    const std::string socket = board.path("/var/run/ubus/ubus.sock");
-    for (int i = 0; pid_ > 0 && i < 500 && access(socket.c_str(), F_OK) != 0; ++i) usleep(10000);
-    EXPECT_EQ(access(socket.c_str(), F_OK), 0) << "the bus did not come up";
+    // Up to 10 s, however loaded the machine: serve says so once its objects are registered.
+    bool up = false;
+    for (int i = 0; pid_ > 0 && i < 1000 && !up; ++i) {
+      up = tqtest::read_file_at(log_).find("serving the bus on ") != std::string::npos;
+      if (!up) usleep(10000);
+    }
+    EXPECT_TRUE(up) << "the bus did not come up";
   }
   ~BusServer() { stop(); }
   BusServer(const BusServer &) = delete;
@@ -95,7 +99,7 @@ TEST(Board, NetworkActionsTakeTheModelsRoute) {
 TEST(Board, FailedNetworkActionsExitOne) {
   const Result no_bus = on_example("pk84", {"network", "reload"});
   EXPECT_EQ(no_bus.status, 1);
-  EXPECT_NE(no_bus.err.find("reload failed"), std::string::npos) << no_bus.err;
+  EXPECT_NE(no_bus.err.find("reload failed: no bus with a network object answered"), std::string::npos) << no_bus.err;
   const BoardCopy failing("vy52");
   failing.board().write("/etc/init.d/network", "#!/bin/sh\nexit 1\n", 0755);
   EXPECT_EQ(failing.run({"network", "reload"}).status, 1);

@@ -85,9 +85,8 @@ TEST(ToolPowerCycle, AStopSignalSwitchesThePowerBackOn) {
     kill(pid, sig);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "waited out the pause";
     ASSERT_TRUE(WIFEXITED(status)) << sig;
-    EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig) << "a pause waited out ends with 0";
     EXPECT_EQ(pk84.board().read(kLine), "1\n") << "left switched off after signal " << sig;
   }
 }

@@ -106,9 +106,7 @@ std::string tqutil_launcher_in(const tqtest::Board &scratch) {
 }
 
 BoardCopy::BoardCopy(const std::string &example) {
-  namespace fs = std::filesystem;
-  fs::copy(fs::path(TQ_EXAMPLE_BOARDS) / example, board_.root(),
-           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  tqtest::copy_board(std::string(TQ_EXAMPLE_BOARDS) + "/" + example, board_.root());
 }
 
 Run BoardCopy::run(std::vector<std::string> args) const {

@@ -35,8 +35,7 @@ std::string tqutil_launcher_in(const tqtest::Board &scratch);
 // Text as one word for /bin/sh.
 std::string shell_quoted(const std::string &word);
 
-// A copy of an example board in a temporary root, to be edited by a test. Symbolic links to the
-// shared stand-ins are followed, so the copy stands on its own.
+// A copy of an example board in a temporary root (tqtest::copy_board), to be edited by a test.
 class BoardCopy {
  public:
   explicit BoardCopy(const std::string &example);

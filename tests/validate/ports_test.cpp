@@ -14,9 +14,11 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <functional>
 #include <set>
 
 #include "support/fixture.h"
+#include "support/netns_sandbox.h"
 #include "support/seccomp_filter.h"
 #include "sys/handles.h"
 
@@ -66,40 +68,53 @@ const char *udp_filter_unavailable() {
       [] { return refuse_udp_sockets() && socket(AF_INET, SOCK_DGRAM, 0) < 0 && errno == EACCES; });
 }
 
+// Where it can, in a network namespace of its own: a port just found free on the shared loopback
+// may be taken by a test running beside this one before it is checked again.
+void on_private_loopback(const std::function<void()> &body) {
+  if (tqtest::netns_available())
+    tqtest::in_netns(body);
+  else
+    body();
+}
+
 }  // namespace
 
 TEST(CheckPort, InUseWhenEitherProtocolHoldsThePort) {
-  const int fds = tqtest::open_fd_count();
-  int tcp_port = 0, udp_port = 0, free_port = 0;
-  {
-    const tq::UniqueFd tcp = bound_on_loopback(SOCK_STREAM, tcp_port);
-    const tq::UniqueFd udp = bound_on_loopback(SOCK_DGRAM, udp_port);
-    ASSERT_TRUE(tcp && udp);
-    EXPECT_EQ(check_port(tcp_port), 1) << "TCP listener bound, UDP free";
-    EXPECT_EQ(check_port(udp_port), 1) << "UDP bound, TCP free";
-    // The port number is taken as its low 16 bits.
-    EXPECT_EQ(check_port(tcp_port + 65536), 1);
-  }
-  // A UDP port just released has no lingering state.
-  { const tq::UniqueFd udp = bound_on_loopback(SOCK_DGRAM, free_port); }
-  EXPECT_EQ(check_port(free_port), 0);
-  EXPECT_EQ(tqtest::open_fd_count(), fds);
+  on_private_loopback([] {
+    const int fds = tqtest::open_fd_count();
+    int tcp_port = 0, udp_port = 0, free_port = 0;
+    {
+      const tq::UniqueFd tcp = bound_on_loopback(SOCK_STREAM, tcp_port);
+      const tq::UniqueFd udp = bound_on_loopback(SOCK_DGRAM, udp_port);
+      ASSERT_TRUE(tcp && udp);
+      EXPECT_EQ(check_port(tcp_port), 1) << "TCP listener bound, UDP free";
+      EXPECT_EQ(check_port(udp_port), 1) << "UDP bound, TCP free";
+      // The port number is taken as its low 16 bits.
+      EXPECT_EQ(check_port(tcp_port + 65536), 1);
+    }
+    // A UDP port just released has no lingering state.
+    { const tq::UniqueFd udp = bound_on_loopback(SOCK_DGRAM, free_port); }
+    EXPECT_EQ(check_port(free_port), 0);
+    EXPECT_EQ(tqtest::open_fd_count(), fds);
+  });
 }
 
 TEST(GetPort, FreeRandomPortsInRange) {
-  std::srand(42);
-  const int first = std::rand();
-  std::srand(42);
-  std::set<int> seen;
-  for (int i = 0; i < 200; ++i) {
-    const int port = get_port();
-    ASSERT_GE(port, 1025);
-    ASSERT_LE(port, 65534);
-    EXPECT_EQ(check_port(port), 0) << port;
-    seen.insert(port);
-  }
-  EXPECT_GE(seen.size(), 190U) << "calls in the same second must not repeat the same port";
-  EXPECT_EQ(std::rand(), first) << "the host's rand sequence is left alone";
+  on_private_loopback([] {
+    std::srand(42);
+    const int first = std::rand();
+    std::srand(42);
+    std::set<int> seen;
+    for (int i = 0; i < 200; ++i) {
+      const int port = get_port();
+      ASSERT_GE(port, 1025);
+      ASSERT_LE(port, 65534);
+      EXPECT_EQ(check_port(port), 0) << port;
+      seen.insert(port);
+    }
+    EXPECT_GE(seen.size(), 190U) << "calls in the same second must not repeat the same port";
+    EXPECT_EQ(std::rand(), first) << "the host's rand sequence is left alone";
+  });
 }
 
 TEST(CheckPort, AUdpSocketThatCannotBeMadeIsNoFreePort) {

@@ -94,11 +94,19 @@ def roff(text):
     return text
 
 
+def first_paragraph(lines):
+    """The lines up to the first blank one, and the rest."""
+    end = lines.index("") if "" in lines else len(lines)
+    return " ".join(lines[:end]), lines[end + 1 :]
+
+
 def page(family, intro, entries, version):
     up = f"TQ-UTILS-{family.upper()}"
     names = [n for e in entries for n in e["names"]]
     out = [f'.TH {up} 3 "" "libtq-utils {version}" "libtq-utils manual"', ".SH NAME"]
-    out.append(roff(", ".join(names)) + " \\- " + roff(intro[0].split(":", 1)[-1].strip().rstrip(".")))
+    # The title runs on over the header comment's first paragraph; whatis shows it whole.
+    title, rest = first_paragraph(intro)
+    out.append(roff(", ".join(names)) + " \\- " + roff(title.split(":", 1)[-1].strip().rstrip(".")))
     out += [".SH SYNOPSIS", ".nf", ".B #include <tq-utils.h>", ".PP"]
     for e in entries:
         for line in e["code"].split("\n"):
@@ -106,7 +114,7 @@ def page(family, intro, entries, version):
             out.append(roff(line))
     out += [".fi", ".PP", "Link with \\fB\\-ltq\\-utils\\fP (pkg\\-config: \\fBtq\\-utils\\fP).", ".SH DESCRIPTION"]
     para = []
-    for line in intro[1:] + [""]:
+    for line in rest + [""]:
         if line:
             para.append(line)
         elif para:
@@ -127,7 +135,8 @@ def page(family, intro, entries, version):
         if para:
             out.append(roff(" ".join(para)))
     others = [f for f in FAMILIES if f != family]
-    out += [".SH SEE ALSO", ",\n".join(f"\\fBtq\\-utils\\-{roff(f)}\\fP(3)" for f in others) + ",\n\\fBtqutil\\fP(1)"]
+    see = ["\\fBtq\\-utils\\fP(3)"] + [f"\\fBtq\\-utils\\-{roff(f)}\\fP(3)" for f in others] + ["\\fBtqutil\\fP(1)"]
+    out += [".SH SEE ALSO", ",\n".join(see)]
     return "\n".join(out) + "\n"
 
 

@@ -1,9 +1,9 @@
 #!/bin/sh
-# Renders every generated family page with man -l; any warning from the formatter fails.
+# Renders the overview and every generated family page with man -l; any warning from the formatter fails.
 set -eu
 dir=$1
 found=0
-for page in "$dir"/tq-utils-*.3; do
+for page in "$dir"/tq-utils.3 "$dir"/tq-utils-*.3; do
   found=1
   out=$(MANWIDTH=80 man -l "$page" 2>&1 >/dev/null) || { echo "$page: man failed: $out"; exit 1; }
   [ -z "$out" ] || { echo "$page: $out"; exit 1; }

@@ -15,16 +15,28 @@ namespace tqutil {
 
 namespace {
 
-void print_report(const std::string &text, const awg_stat &record) {
-  // Given means what the parser read as given, so the report reads the text through the same lines.
-  const auto given = tq::awg::given_keys(text.c_str());
+using Given = decltype(tq::awg::given_keys(""));
+
+bool accepted(const awg_stat &record, std::size_t key) { return record.*tq::awg::keys[key].flag != 0; }
+
+// Clean means at least one parameter read and none of those given dropped.
+bool all_taken(const Given &given, const awg_stat &record) {
+  bool any = false;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    if (given[i] && !accepted(record, i)) return false;
+    any = any || accepted(record, i);
+  }
+  return any;
+}
+
+void print_report(const Given &given, const awg_stat &record) {
   std::fprintf(diag(), "%-5s %-6s %s\n", "key", "given", "result");
   for (std::size_t i = 0; i < tq::awg::keys.size(); ++i) {
     const tq::awg::Key &key = tq::awg::keys[i];
-    const bool accepted = record.*key.flag != 0;
-    if (!given[i] && !accepted) continue;
+    const bool taken = accepted(record, i);
+    if (!given[i] && !taken) continue;
     std::fprintf(diag(), "%-5.*s %-6s %s\n", static_cast<int>(key.name.size()), key.name.data(),
-                 given[i] ? "yes" : "no", accepted ? "accepted" : "dropped");
+                 given[i] ? "yes" : "no", taken ? "accepted" : "dropped");
   }
 }
 
@@ -60,11 +72,15 @@ int cmd_awg(int argc, char **argv) {
     return kNo;
   }
   std::fwrite(out.data(), 1, static_cast<size_t>(n), stdout);
+  // Given means what the parser read as given, so the text is read through the same lines.
+  const Given given = tq::awg::given_keys(text.c_str());
   if (report) {
     std::fflush(stdout);  // the settings come first also where both streams go to one pipe
-    print_report(text, *record);
+    print_report(given, *record);
   }
-  return kOk;
+  if (all_taken(given, *record)) return kOk;
+  if (!report) complain("tqutil awg: a parameter was dropped or none was read (--report tells which)");
+  return kNo;
 }
 
 }  // namespace tqutil

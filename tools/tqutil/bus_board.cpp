@@ -2,74 +2,81 @@
 
 #include <tq-utils.h>
 
-#include <mutex>
-#include <string>
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <string_view>
 
-#include "bus/bus_wire.h"
-#include "commands.h"
 #include "values.h"
+
+extern "C" {
+#include <libubus.h>
+}
 
 namespace tqutil {
 
 namespace {
 
-using tq::bus::Blob;
-using tq::bus::Reply;
-
-// The library's board queries are not made for concurrent callers; the bus runs methods in parallel.
-std::mutex board_mutex;
-
 // One fixed type per member, the one info --json gives: counts are numbers, yes/no answers
-// booleans, everything else (serial numbers, ports, codes that may be all digits) strings. Absent
-// members are left out.
-void add_typed(Blob &out, const char *name, const Value &v) {
+// booleans, everything else (serial numbers, ports, codes that may be all digits) strings, and an
+// absent value null, so that a caller sees every member on every board.
+void add_typed(blob_buf &out, const char *name, const Value &v) {
   switch (v.kind) {
     case Value::kAbsent:
+      blobmsg_add_field(&out, BLOBMSG_TYPE_UNSPEC, name, nullptr, 0);
       return;
     case Value::kFlag:
-      out.add_bool(name, v.number != 0);
+      blobmsg_add_u8(&out, name, v.number != 0);
       return;
     case Value::kNumber:
-      out.add_int64(name, v.number);
+      blobmsg_add_u64(&out, name, static_cast<uint64_t>(v.number));
       return;
     case Value::kText:
-      out.add_string(name, v.text);
+      blobmsg_add_string(&out, name, v.text.c_str());
       return;
   }
 }
 
-int info(std::string_view, Reply &reply) {
-  const std::lock_guard<std::mutex> lock(board_mutex);
+const char *string_arg(blob_attr *const *args) { return args[0] != nullptr ? blobmsg_get_string(args[0]) : nullptr; }
+
+int info(blob_attr *const *, blob_buf &reply) {
   for (const Section &s : info_sections()) {
-    const size_t at = s.name != nullptr ? reply.data.open(s.name, false) : 0;
+    void *table = s.name != nullptr ? blobmsg_open_table(&reply, s.name) : nullptr;
     for (const NamedValue &v : s.values)
-      if (!v.slow) add_typed(reply.data, v.name, v.read());
-    if (s.name != nullptr) reply.data.close(at);
+      if (!v.slow) add_typed(reply, v.name, v.read());
+    if (table != nullptr) blobmsg_close_table(&reply, table);
   }
-  reply.with_data = true;
-  return tq::bus::kOk;
+  return UBUS_STATUS_OK;
 }
 
-// Any member info shows, by the name get takes: {"NAME": value}. The password is never served.
-int get(std::string_view args, Reply &reply) {
-  const char *name = tq::bus::find_string(args, "name");
-  if (name == nullptr) return tq::bus::kInvalidArgument;
-  const std::lock_guard<std::mutex> lock(board_mutex);
+// Any member info shows, by the name get takes: {"NAME": value}, null when the board has none. The
+// password is no such member: it is never served.
+int get(blob_attr *const *args, blob_buf &reply) {
+  const char *name = string_arg(args);
+  if (name == nullptr) return UBUS_STATUS_INVALID_ARGUMENT;
   const NamedValue *named = find_value(name);
-  if (named == nullptr) return tq::bus::kNotFound;
-  const Value v = named->read();
-  if (!v.present()) return tq::bus::kNoData;
-  add_typed(reply.data, name, v);
-  reply.with_data = true;
-  return tq::bus::kOk;
+  if (named == nullptr) return UBUS_STATUS_NOT_FOUND;
+  add_typed(reply, name, named->read());
+  return UBUS_STATUS_OK;
 }
 
-int cable(std::string_view args, Reply &reply) {
-  const char *which = tq::bus::find_string(args, "which");
-  if (which == nullptr) return tq::bus::kInvalidArgument;
+// Values read from files answer at once. These run a program (fw_printenv for the partner code
+// until it is cached and for the firmware addresses, dd for the silkprint name, ls for simo) or wait
+// on a local service (the slow ones).
+constexpr std::string_view kRunPrograms[] = {"partner", "firmware_url", "firmware_rc_url", "silkprint", "simo"};
+
+bool get_is_slow(blob_attr *const *args) {
+  const char *name = string_arg(args);
+  const NamedValue *named = name != nullptr ? find_value(name) : nullptr;
+  if (named == nullptr) return false;
+  return named->slow ||
+         std::find(std::begin(kRunPrograms), std::end(kRunPrograms), named->name) != std::end(kRunPrograms);
+}
+
+int cable(blob_attr *const *args, blob_buf &reply) {
+  const char *which = string_arg(args);
+  if (which == nullptr) return UBUS_STATUS_INVALID_ARGUMENT;
   const std::string_view w = which;
-  const std::lock_guard<std::mutex> lock(board_mutex);
   int up;
   if (w == "wan")
     up = platform_check_wan_cable();
@@ -78,34 +85,82 @@ int cable(std::string_view args, Reply &reply) {
   else if (w == "usbwan")
     up = platform_check_usbwan_cable();
   else
-    return tq::bus::kInvalidArgument;
-  reply.data.add_bool("link", up != 0);
-  reply.with_data = true;
-  return tq::bus::kOk;
+    return UBUS_STATUS_INVALID_ARGUMENT;
+  blobmsg_add_u8(&reply, "link", up != 0);
+  return UBUS_STATUS_OK;
 }
 
-int port(std::string_view args, Reply &reply) {
-  const char *role = tq::bus::find_string(args, "role");
-  if (role == nullptr) return tq::bus::kInvalidArgument;
+int port(blob_attr *const *args, blob_buf &reply) {
+  const char *role = string_arg(args);
+  if (role == nullptr) return UBUS_STATUS_INVALID_ARGUMENT;
   char type[32] = "", switch_name[32] = "", number[32] = "";
-  const std::lock_guard<std::mutex> lock(board_mutex);
   if (platform_get_actual_port_by_role(role, type, sizeof type, switch_name, sizeof switch_name, number,
                                        sizeof number) != 0)
-    return tq::bus::kNotFound;
-  reply.data.add_string("type", type);
-  if (switch_name[0] != '\0') reply.data.add_string("switch", switch_name);
-  reply.data.add_string("port", number);
-  reply.with_data = true;
-  return tq::bus::kOk;
+    return UBUS_STATUS_NOT_FOUND;
+  blobmsg_add_string(&reply, "type", type);
+  if (switch_name[0] != '\0') blobmsg_add_string(&reply, "switch", switch_name);
+  blobmsg_add_string(&reply, "port", number);
+  return UBUS_STATUS_OK;
+}
+
+bool always(blob_attr *const *) { return true; }
+bool never(blob_attr *const *) { return false; }
+
+// The firmware's reload waits 10 ms for its answer: these only log, so they answer at once.
+template <const char *Action>
+int log_action(blob_attr *const *, blob_buf &) {
+  std::printf("network %s -> 0\n", Action);
+  std::fflush(stdout);
+  return UBUS_STATUS_OK;
+}
+
+constexpr blobmsg_policy kName[] = {{"name", BLOBMSG_TYPE_STRING}};
+constexpr blobmsg_policy kWhich[] = {{"which", BLOBMSG_TYPE_STRING}};
+constexpr blobmsg_policy kRole[] = {{"role", BLOBMSG_TYPE_STRING}};
+
+constexpr BusMethod kBoardMethods[] = {
+    {"info", {}, info, always},
+    {"get", kName, get, get_is_slow},
+    {"cable", kWhich, cable, always},  // swconfig or ethtool, by model
+    {"port", kRole, port, never},
+};
+
+constexpr char kReload[] = "reload";
+constexpr char kRestart[] = "restart";
+constexpr BusMethod kNetworkMethods[] = {
+    {"reload", {}, log_action<kReload>, never},
+    {"restart", {}, log_action<kRestart>, never},
+};
+
+constexpr size_t kMaxArgs = 1;
+
+template <class Use>
+auto with_args(const BusMethod &method, blob_attr *msg, Use use) {
+  blob_attr *args[kMaxArgs] = {};
+  static_assert(kMaxArgs >= 1);
+  if (msg != nullptr && !method.policy.empty())
+    blobmsg_parse(method.policy.data(), static_cast<int>(method.policy.size()), args, blob_data(msg), blob_len(msg));
+  return use(static_cast<blob_attr *const *>(args));
 }
 
 }  // namespace
 
-void add_board_service(tq::bus::Server &server) {
-  server.add("tq", "info", info);
-  server.add("tq", "get", get, {{"name", tq::bus::kString}});
-  server.add("tq", "cable", cable, {{"which", tq::bus::kString}});
-  server.add("tq", "port", port, {{"role", tq::bus::kString}});
+int answer_call(const BusMethod &method, blob_attr *msg, blob_buf &reply) {
+  return with_args(method, msg, [&](blob_attr *const *args) { return method.answer(args, reply); });
+}
+
+bool call_is_slow(const BusMethod &method, blob_attr *msg) {
+  return with_args(method, msg, [&](blob_attr *const *args) { return method.slow(args); });
+}
+
+const BusObject &board_object() {
+  static constexpr BusObject object{"tq", kBoardMethods};
+  return object;
+}
+
+const BusObject &network_object() {
+  static constexpr BusObject object{"network", kNetworkMethods};
+  return object;
 }
 
 }  // namespace tqutil

@@ -1,10 +1,34 @@
-// The board service on the bus, object `tq`: info, get, cable, port, answered as typed JSON.
+// The objects tqutil puts on the bus: the board service `tq` (info, get, cable, port) and, on a
+// simulated board, `network` (reload, restart, which only log).
 #pragma once
 
-#include "bus/server/bus_server.h"
+extern "C" {
+#include <libubox/blobmsg.h>
+}
+
+#include <span>
 
 namespace tqutil {
 
-void add_board_service(tq::bus::Server &server);
+struct BusMethod {
+  const char *name;
+  std::span<const blobmsg_policy> policy;
+  // Fills `reply` from the arguments as `policy` parsed them; a bus status.
+  int (*answer)(blob_attr *const *args, blob_buf &reply);
+  // Whether this call may run programs or wait on a service: such calls are answered off the bus loop.
+  bool (*slow)(blob_attr *const *args);
+};
+
+struct BusObject {
+  const char *name;
+  std::span<const BusMethod> methods;
+};
+
+// Parses the call's arguments by the method's policy and answers it, or says whether it is slow.
+int answer_call(const BusMethod &method, blob_attr *msg, blob_buf &reply);
+bool call_is_slow(const BusMethod &method, blob_attr *msg);
+
+const BusObject &board_object();
+const BusObject &network_object();
 
 }  // namespace tqutil

@@ -2,10 +2,12 @@
 #include <jansson.h>
 #include <tq-utils.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,6 +53,50 @@ int report(const std::vector<std::pair<std::string, bool>> &results) {
   return all ? kOk : kNo;
 }
 
+struct Finding {
+  std::string path;  // as jq names it: .params.ip, .list[1], .["a b"]
+  std::string text;
+};
+
+std::string member_path(const std::string &parent, const char *key) {
+  bool plain = (std::isalpha(static_cast<unsigned char>(key[0])) != 0 || key[0] == '_');
+  for (const char *c = key; plain && *c != '\0'; ++c)
+    plain = std::isalnum(static_cast<unsigned char>(*c)) != 0 || *c == '_';
+  if (plain) return parent + "." + key;
+  json_t *quoted = json_string(key);
+  char *text = quoted != nullptr ? json_dumps(quoted, JSON_ENCODE_ANY) : nullptr;
+  std::string path = parent + ".[" + (text != nullptr ? text : "\"?\"") + "]";
+  std::free(text);
+  json_decref(quoted);
+  return path;
+}
+
+// The first string the screening finds risky, in the order it walks; a stack, not recursion,
+// as a request may nest deeply.
+Finding first_risky(json_t *root) {
+  std::vector<std::pair<json_t *, std::string>> todo{{root, ""}};
+  while (!todo.empty()) {
+    auto [value, path] = std::move(todo.back());
+    todo.pop_back();
+    if (json_is_string(value)) {
+      if (str_check_shell_injecting(json_string_value(value)) == 1)
+        return {path.empty() ? "." : path, json_string_value(value)};
+    } else if (json_is_object(value)) {
+      std::vector<std::pair<json_t *, std::string>> members;
+      const char *key;
+      json_t *member;
+      json_object_foreach(value, key, member) {
+        if (skip_field(key) == 0) members.emplace_back(member, member_path(path, key));
+      }
+      todo.insert(todo.end(), std::make_move_iterator(members.rbegin()), std::make_move_iterator(members.rend()));
+    } else if (json_is_array(value)) {
+      for (size_t i = json_array_size(value); i-- > 0;)
+        todo.emplace_back(json_array_get(value, i), path + "[" + std::to_string(i) + "]");
+    }
+  }
+  return {".", ""};
+}
+
 }  // namespace
 
 int cmd_check(int argc, char **argv) {
@@ -75,7 +121,7 @@ int cmd_screen(int argc, char **argv) {
   const char *path = argc == 2 ? argv[1] : "-";
   if (!read_input(path, text)) {
     complain("tqutil screen: cannot read %s: %s", path, std::strerror(errno));
-    return kNo;
+    return kUsage;
   }
   json_error_t error;
   json_t *value = json_loadb(text.data(), text.size(), JSON_DECODE_ANY, &error);
@@ -83,12 +129,22 @@ int cmd_screen(int argc, char **argv) {
     complain("tqutil screen: not JSON: line %d: %s", error.line, error.text);
     return kUsage;
   }
+  // The library's verdict; the walk here only points at the value behind it.
   const bool risky = is_rce_risk(value) == 1;
+  const Finding found = risky ? first_risky(value) : Finding{};
   json_decref(value);
-  if (mode().json)
-    print_json(to_json(Fields{{"risky", Value::flag(risky)}}));
-  else
-    std::printf("%s\n", risky ? "risky: a value holds shell metacharacters" : "clean");
+  if (mode().json) {
+    Fields fields{{"risky", Value::flag(risky)}};
+    if (risky) {
+      fields.push_back({"path", Value::of(found.path)});
+      fields.push_back({"value", Value::of(found.text)});
+    }
+    print_json(to_json(fields));
+  } else if (risky) {
+    std::printf("risky: %s holds shell metacharacters\n", found.path.c_str());
+  } else {
+    std::printf("clean\n");
+  }
   return risky ? kNo : kOk;
 }
 

@@ -1,5 +1,6 @@
 // info and get: what the library knows about the board.
 #include <jansson.h>
+#include <sys/stat.h>
 #include <tq-utils.h>
 
 #include <cstdio>
@@ -107,6 +108,16 @@ namespace {
 constexpr int kSectionCount = 3;
 const Section *sections() { return info_sections().data(); }
 
+// Every board has its hardware nodes; a folder without them (examples/boards itself, a typo'd
+// copy) would show a page of dashes that reads as a board with nothing on it.
+bool is_board() {
+  const char *root = std::getenv("TQ_UTILS_ROOT");
+  const std::string nodes =
+      std::string(root != nullptr && std::strcmp(root, "/") != 0 ? root : "") + "/proc/tq-hw-info";
+  struct stat st;
+  return stat(nodes.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 Fields read_all(const Section &s, bool with_slow) {
   Fields fields;
   for (const NamedValue &v : s.values)
@@ -143,6 +154,12 @@ int cmd_info(int argc, char **argv) {
     else
       return usage_error("info", "takes --json and --esim only");
   }
+  if (!is_board()) {
+    const char *root = std::getenv("TQ_UTILS_ROOT");
+    complain("tqutil info: %s is no board: it has no proc/tq-hw-info",
+             root != nullptr && *root != '\0' ? root : "this system");
+    return kNo;
+  }
   Fields parts[kSectionCount];
   for (int i = 0; i < kSectionCount; ++i) parts[i] = read_all(sections()[i], with_esim);
   if (mode().json) {
@@ -166,14 +183,15 @@ int cmd_get(int argc, char **argv) {
     std::free(password);
   } else {
     const NamedValue *named = find_value(argv[1]);
-    if (named == nullptr) return usage_error("get", "unknown NAME (tqutil get --help lists them)");
+    if (named == nullptr) return usage_error("get", ("no such NAME: " + std::string(argv[1])).c_str());
     value = named->read();
   }
-  if (!value.present()) {
-    complain("tqutil get: %s: no value on this board", argv[1]);
-    return kNo;
+  if (!value.present()) complain("tqutil get: %s: no value on this board", argv[1]);
+  if (mode().json) {
+    const int printed = print_json(to_json(Fields{{argv[1], value}}));
+    return value.present() ? printed : kNo;
   }
-  if (mode().json) return print_json(to_json(Fields{{argv[1], value}}));
+  if (!value.present()) return kNo;
   std::printf("%s\n", value.text.c_str());
   return kOk;
 }
@@ -189,7 +207,11 @@ int cmd_err(int argc, char **argv) {
     return kNo;
   }
   if (mode().json) return print_json(to_json(Fields{{"code", Value::count(code)}, {"message", Value::of(msg)}}));
-  std::printf("%s\n", msg);
+  // The table keeps its texts byte for byte (105 has two blanks); a reader gets them single.
+  std::string line;
+  for (const char *c = msg; *c != '\0'; ++c)
+    if (*c != ' ' || line.empty() || line.back() != ' ') line += *c;
+  std::printf("%s\n", line.c_str());
   return kOk;
 }
 

@@ -17,4 +17,14 @@ bool read_input(const char *path, std::string &text) {
   return fd && tq::read_all(fd.get(), text);
 }
 
+bool each_input_piece(const std::function<void(const unsigned char *, std::size_t)> &take) {
+  unsigned char piece[16384];
+  for (;;) {
+    const ssize_t n = tq::read_some(STDIN_FILENO, piece, sizeof piece);
+    if (n == 0) return true;
+    if (n < 0) return false;
+    take(piece, static_cast<std::size_t>(n));
+  }
+}
+
 }  // namespace tqutil

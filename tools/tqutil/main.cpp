@@ -29,31 +29,38 @@ constexpr Command kCommands[] = {
     {"net", "status|public-ip|ip IF|gateway IF|ifstats IF|dns IF",
      "network status (ip, ifstats: this machine's interfaces; gateway, dns: the board's files)", cmd_net, true,
      net_details},
-    {"check", "ip|mask|subnet|allowip|port VALUE...", "validate values (exit 1 when one is invalid)", cmd_check, true},
-    {"screen", "[FILE|-]", "do JSON request parameters carry shell risk? (exit 1 when risky)", cmd_screen, true},
-    {"awg", "check [--report] [FILE|-]", "cleaned AmneziaWG settings; --report: given/accepted/dropped", cmd_awg},
+    {"check", "ip|mask|allowip|port VALUE...|subnet SUBNET MASK", "validate values (exit 1 when one is invalid)",
+     cmd_check, true},
+    {"screen", "[FILE|-]", "do JSON request parameters carry shell risk? (exit 1 when risky)", cmd_screen, true,
+     [] {
+       std::printf(
+           "  names the first risky value by its path (.params.ip); exit 0 clean, 1 risky, 2 when the\n"
+           "  input cannot be read or is not JSON\n");
+     }},
+    {"awg", "check [--report] [FILE|-]", "cleaned AmneziaWG settings; --report: given/accepted/dropped", cmd_awg, false,
+     [] { std::printf("  exit 1 when a given parameter was dropped or none was read at all\n"); }},
     {"bus", "serve [--system]|publish|call OBJ METHOD [JSON]|list",
-     "serve a bus of its own (tq, network); publish tq on a running bus; call or list as ubus does", cmd_bus, false,
-     nullptr, true},
+     "start ubusd for a simulated board (tq, network); publish tq on a running bus; call or list as ubus does", cmd_bus,
+     false, nullptr, true},
     {"err", "CODE", "the message of an error code", cmd_err, true},
-    {"md5sum", "FILE...", "MD5 digests of files", cmd_md5sum},
-    {"sha256", "TEXT", "SHA-256 digest of a text", cmd_sha256},
+    {"md5sum", "FILE...|-", "MD5 digests of files (-: standard input)", cmd_md5sum},
+    {"sha256", "TEXT|-", "SHA-256 digest of a text (-: of standard input)", cmd_sha256},
     {"base64", "encode|decode", "Base64 of standard input", cmd_base64},
     {"exec", "[--] PROG [ARGS]", "run a program without a shell, 30-second limit; exits with its status", cmd_exec,
      false,
      [] {
        std::printf(
-           "  as a shell would: 127 not found, 126 not runnable, 128+N killed by signal N; 124 when\n"
-           "  stopped at the limit\n");
+           "  its output and errors pass through whole, as they come. Exit status as a shell's: 127\n"
+           "  not found, 126 not runnable, 128+N killed by signal N; 124 when stopped at the limit\n");
      },
-     false, true},
+     true, true},
 };
 
 void print_help(FILE *out) {
   std::fprintf(out,
                "usage: tqutil [-q] [-v] [--root DIR] COMMAND [ARGS]\n"
                "  --root DIR  simulate a board: its files under DIR (sets TQ_UTILS_ROOT), its stand-in\n"
-               "              tools in DIR/sim-bin first on PATH\n"
+               "              tools in DIR/sim-bin first on PATH; --root=DIR too\n"
                "  -q          no error messages (the exit status tells)\n"
                "  -v          let the library and the programs it runs write to standard error\n"
                "Exit status: 0 yes/done, 1 no/absent/failed, 2 usage error. COMMAND -h shows one command;\n"
@@ -161,7 +168,7 @@ int main(int argc, char **argv) {
       return kOk;
     }
     if (opt == "--version") {
-      std::printf("tqutil 1.0.0\n");
+      std::printf("tqutil %d.%d.%d\n", TQ_UTILS_VERSION_MAJOR, TQ_UTILS_VERSION_MINOR, TQ_UTILS_VERSION_PATCH);
       return kOk;
     }
     if (opt == "-q") {
@@ -171,6 +178,8 @@ int main(int argc, char **argv) {
     } else if (opt == "--root") {
       if (i + 1 >= argc) return usage_error("--root", "needs a folder");
       if (!set_root(argv[++i])) return kUsage;
+    } else if (opt.starts_with("--root=")) {
+      if (!set_root(argv[i] + std::strlen("--root="))) return kUsage;
     } else {
       return usage_error(argv[i], "unknown option");
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "bus_status.h"
 #include "commands.h"
 #include "values.h"
 
@@ -99,7 +100,9 @@ int cmd_network(int argc, char **argv) {
   else
     return usage_error("network", "needs reload or restart");
   if (rc != 0) {
-    complain("tqutil network: %s failed (%d)", argv[1], rc);
+    // -1: no bus answered with a network object, or the model's init script failed.
+    complain("tqutil network: %s failed: %s", argv[1],
+             rc == -1 ? "no bus with a network object answered, or /etc/init.d/network failed" : bus_status_text(rc));
     return kNo;
   }
   std::printf("network %s: done\n", argv[1]);

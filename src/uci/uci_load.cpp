@@ -1,5 +1,3 @@
-#ifndef TQ_WITH_UCI
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,22 +9,24 @@
 #include "sys/fd_io.h"
 #include "sys/handles.h"
 #include "sys/sys_path.h"
+#include "sys/tmp_record.h"
 #include "uci/uci_delta.h"
 
 namespace tq::uci {
 
 namespace {
 
-// The delta file, read under the shared lock libuci's readers take, so that a `uci set` appending
-// to it is seen whole. A lock held for long (a stuck writer) does not hold us: we read anyway.
-// Anything but a regular file (a FIFO planted in /tmp) is no delta.
+// Any local user may write under /tmp: a delta counts only when it is a record root or we left
+// there (tmp_record.h), and only up to the bound. It is read under the shared lock libuci's readers
+// take, so that a `uci set` appending to it is seen whole; a lock held for long (a stuck writer)
+// does not hold us: we read anyway.
 bool read_delta(const char *path, std::string &text) {
-  const UniqueFd fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const UniqueFd fd(open_shared_tmp_record(path, kDeltaLimit));
   struct stat st;
-  if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (!fd || fstat(fd.get(), &st) != 0 || static_cast<unsigned long long>(st.st_size) > kDeltaLimit) return false;
   for (int tries = 0; tries < 50 && flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK; ++tries)
     usleep(2000);
-  return read_all(fd.get(), text);
+  return read_all(fd.get(), text, kDeltaLimit);
 }
 
 }  // namespace
@@ -45,4 +45,3 @@ bool load_current(const char *config, Package &out) {
 }
 
 }  // namespace tq::uci
-#endif

@@ -1,0 +1,20 @@
+# tqutil bus publish against a plain libubus object server behind the same ubusd, and under an
+# invoke flood. Run by scripts/bench publish; needs OpenWrt's prefix, as tqutil does.
+# Included by tools/tqutil, once tqutil and its OpenWrt libraries are known.
+if(NOT TARGET tqutil)
+  return()
+endif()
+add_executable(publish_plain_server ${CMAKE_CURRENT_LIST_DIR}/plain_server.c)
+target_include_directories(publish_plain_server SYSTEM PRIVATE ${TQUTIL_UBUS_INCLUDE})
+target_link_libraries(publish_plain_server PRIVATE ${TQUTIL_UBUS} ${TQUTIL_UBOX})
+add_executable(publish_bench ${PROJECT_SOURCE_DIR}/bench/publish_bench.cpp)
+target_include_directories(publish_bench SYSTEM PRIVATE ${TQUTIL_UBUS_INCLUDE})
+target_link_libraries(publish_bench PRIVATE ${TQUTIL_UBUS} ${TQUTIL_UBOX})
+add_dependencies(publish_bench tqutil publish_plain_server)
+get_filename_component(publish_bench_libdir ${TQUTIL_UBUS} DIRECTORY)
+# Beside the other benchmarks, where scripts/bench runs them.
+set_target_properties(publish_plain_server publish_bench PROPERTIES BUILD_RPATH ${publish_bench_libdir}
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+target_compile_definitions(publish_bench PRIVATE _GNU_SOURCE TQUTIL_PATH="$<TARGET_FILE:tqutil>"
+  PLAIN_SERVER="$<TARGET_FILE:publish_plain_server>" UBUSD="${TQUTIL_UBUSD}"
+  EXAMPLE_BOARD="${PROJECT_SOURCE_DIR}/examples/boards/pk84")

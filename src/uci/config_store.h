@@ -1,0 +1,27 @@
+// The configuration-store client: single options of the configuration as `uci get` reads them,
+// pending changes included. Ours over the board's configuration; the firmware may link its closed
+// client instead (TQ_SYSTEM_TQUCI).
+#pragma once
+
+namespace tq {
+
+// A store handle for the length of one call.
+class ConfigStore {
+ public:
+  ConfigStore() noexcept;
+  ~ConfigStore();
+  ConfigStore(const ConfigStore &) = delete;
+  ConfigStore &operator=(const ConfigStore &) = delete;
+
+  explicit operator bool() const noexcept { return impl_ != nullptr; }
+  // Copies option `option` of section `section` (a name or "@type[n]") of configuration `config`
+  // into buf, NUL-terminated within size; an absent option leaves "". A list reads as its values
+  // joined by one blank. False when the store is unavailable (the buffer is then untouched).
+  bool get(const char *config, const char *section, const char *option, char *buf, int size) const noexcept;
+
+ private:
+  struct Impl;
+  Impl *impl_;
+};
+
+}  // namespace tq

@@ -1,0 +1,74 @@
+// Calls answered off the bus loop: the loop defers them and one worker thread answers them in
+// turn (the board queries stay serialised, as they always were), so a call that runs programs or
+// waits holds no quick caller. What is held for callers is bounded.
+#pragma once
+
+extern "C" {
+#include <libubox/uloop.h>
+#include <libubus.h>
+}
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "bus_board.h"
+
+namespace tqutil {
+
+class OffLoop {
+ public:
+  // Callers held at once (waiting or being answered); past it a call is refused with the bus's
+  // own out-of-resources status, and the caller may try again.
+  static constexpr size_t kMaxHeld = 64;
+  // A caller that waited this long has given up (the longest limit ubus and tqutil bus call use):
+  // its work is dropped unanswered.
+  static constexpr int64_t kCallerLimitMs = 30000;
+
+  OffLoop();
+  ~OffLoop();
+  OffLoop(const OffLoop &) = delete;
+  OffLoop &operator=(const OffLoop &) = delete;
+
+  // Starts the worker and the loop's wake-up; false when either cannot be made.
+  bool start(ubus_context *ctx);
+  // From a method handler on the loop: UBUS_STATUS_OK when the call is deferred (an identical
+  // call still waiting shares its answer), UBUS_STATUS_NO_MEMORY when the bound is reached.
+  int take(ubus_request_data *req, const BusMethod &method, blob_attr *msg);
+  // The connection went away: its callers can no longer be answered, their work is dropped.
+  void forget();
+
+ private:
+  struct Caller {
+    ubus_request_data req;
+    int64_t since;
+  };
+  struct Job;
+
+  void work();
+  static void on_done(uloop_fd *fd, unsigned int events);
+  void deliver();
+
+  // The loop's side of the worker's answers; standard layout, so the callback finds its owner.
+  struct Wake {
+    uloop_fd fd;
+    OffLoop *owner;
+  };
+
+  ubus_context *ctx_ = nullptr;
+  Wake wake_ = {{}, this};
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::unique_ptr<Job>> waiting_, done_;
+  Job *running_ = nullptr;
+  size_t held_ = 0;
+  bool stopping_ = false;
+  std::thread worker_;
+};
+
+}  // namespace tqutil

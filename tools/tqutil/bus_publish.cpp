@@ -1,0 +1,150 @@
+#include "bus_publish.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bus_defer.h"
+#include "bus_reply.h"
+
+namespace tqutil {
+
+namespace {
+
+// A ubusd that procd restarts answers within milliseconds; a refused connect costs next to nothing,
+// so trying often puts the objects back well within a second.
+constexpr int kRetryMs = 100;
+
+struct Published {
+  const BusObject *source = nullptr;
+  std::vector<ubus_method> methods;
+  ubus_object_type type = {};
+  ubus_object object = {};
+};
+
+struct Publisher {
+  const char *socket = nullptr;
+  ubus_context ctx = {};
+  std::vector<std::unique_ptr<Published>> objects;
+  OffLoop off_loop;
+  ReplyBuf reply;  // quick answers, one at a time on the loop
+  uloop_timeout retry = {};
+  int status = 0;
+};
+
+Publisher *publisher = nullptr;
+
+int handle(ubus_context *ctx, ubus_object *obj, ubus_request_data *req, const char *method, blob_attr *msg) {
+  for (const auto &p : publisher->objects) {
+    if (&p->object != obj) continue;
+    for (const BusMethod &m : p->source->methods) {
+      if (std::strcmp(m.name, method) != 0) continue;
+      if (call_is_slow(m, msg)) return publisher->off_loop.take(req, m, msg);
+      blob_buf &reply = publisher->reply.fresh();
+      const int status = answer_call(m, msg, reply);
+      if (status == UBUS_STATUS_OK && blob_len(reply.head) > 0) ubus_send_reply(ctx, req, reply.head);
+      return status;
+    }
+  }
+  return UBUS_STATUS_METHOD_NOT_FOUND;
+}
+
+std::unique_ptr<Published> make_object(const BusObject &source) {
+  auto p = std::make_unique<Published>();
+  p->source = &source;
+  for (const BusMethod &m : source.methods) {
+    ubus_method &um = p->methods.emplace_back();
+    um.name = m.name;
+    um.handler = handle;
+    um.policy = m.policy.data();
+    um.n_policy = static_cast<int>(m.policy.size());
+  }
+  p->type.name = source.name;
+  p->type.methods = p->methods.data();
+  p->type.n_methods = static_cast<int>(p->methods.size());
+  p->object.name = source.name;
+  p->object.type = &p->type;
+  p->object.methods = p->methods.data();
+  p->object.n_methods = p->type.n_methods;
+  return p;
+}
+
+void on_retry(uloop_timeout *retry) {
+  if (ubus_reconnect(&publisher->ctx, publisher->socket) != UBUS_STATUS_OK) {
+    uloop_timeout_set(retry, kRetryMs);
+    return;
+  }
+  ubus_add_uloop(&publisher->ctx);
+  // Reconnecting registers the objects again; one that another client took meanwhile has no id.
+  for (const auto &p : publisher->objects) {
+    if (p->object.id == 0) {
+      std::fprintf(stderr, "tqutil bus: %s was taken on the bus while it was away\n", p->source->name);
+      stop_publishing(1);
+      return;
+    }
+  }
+  std::fprintf(stderr, "tqutil bus: registered again on %s\n", publisher->socket);
+}
+
+void on_lost(ubus_context *) {
+  publisher->off_loop.forget();
+  std::fprintf(stderr, "tqutil bus: the bus on %s went away; registering again when it answers\n", publisher->socket);
+  uloop_timeout_set(&publisher->retry, kRetryMs);
+}
+
+int register_all(Publisher &p, std::span<const BusObject *const> objects) {
+  for (const BusObject *source : objects) {
+    uint32_t id = 0;
+    if (ubus_lookup_id(&p.ctx, source->name, &id) == UBUS_STATUS_OK) {
+      std::fprintf(stderr, "tqutil bus: %s is already on the bus at %s (another bus publish?)\n", source->name,
+                   p.socket);
+      return 1;
+    }
+    p.objects.push_back(make_object(*source));
+    if (const int status = ubus_add_object(&p.ctx, &p.objects.back()->object); status != UBUS_STATUS_OK) {
+      std::fprintf(stderr, "tqutil bus: cannot register %s on %s: %s\n", source->name, p.socket, ubus_strerror(status));
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+void stop_publishing(int status) {
+  if (publisher != nullptr) publisher->status = status;
+  uloop_end();
+}
+
+int publish_objects(const char *socket, std::span<const BusObject *const> objects, const PublishHooks &hooks) {
+  // The board queries wait for the programs they run; uloop would reap those children first.
+  uloop_handle_sigchld = false;
+  Publisher p;
+  p.socket = socket;
+  if (ubus_connect_ctx(&p.ctx, socket) != 0) {
+    std::fprintf(stderr, "tqutil bus: Failed to connect to ubus on %s\n", socket);
+    return kBusUnreachable;
+  }
+  publisher = &p;
+  int status = register_all(p, objects);
+  if (status == 0 && !p.off_loop.start(&p.ctx)) {
+    std::perror("tqutil bus: cannot start the worker");
+    status = 1;
+  }
+  if (status == 0) {
+    p.retry.cb = on_retry;
+    p.ctx.connection_lost = on_lost;
+    ubus_add_uloop(&p.ctx);
+    if (hooks.ready) hooks.ready();
+    if (hooks.on_loop) hooks.on_loop();
+    uloop_run();
+    status = p.status;
+    uloop_timeout_cancel(&p.retry);
+  }
+  ubus_shutdown(&p.ctx);
+  publisher = nullptr;
+  return status;
+}
+
+}  // namespace tqutil

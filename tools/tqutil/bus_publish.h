@@ -1,0 +1,29 @@
+// Objects on the bus, served from one uloop as the firmware's daemons serve theirs.
+#pragma once
+
+#include <functional>
+#include <span>
+
+#include "bus_board.h"
+
+namespace tqutil {
+
+enum BusExit { kBusUnreachable = 3 };
+
+struct PublishHooks {
+  // Registered for the first time: the objects answer now.
+  std::function<void()> ready;
+  // Called on the loop before it runs, to add what else it watches (a child, a signal).
+  std::function<void()> on_loop;
+};
+
+// Registers `objects` on the bus at `socket` and answers their calls until SIGINT or SIGTERM (0)
+// or until the objects cannot be kept (1: one of them is already on the bus or was taken while
+// the bus was away; kBusUnreachable: no bus answers at the start). When ubusd goes away, reconnects
+// and registers them again as soon as a bus answers there.
+int publish_objects(const char *socket, std::span<const BusObject *const> objects, const PublishHooks &hooks);
+
+// Ends the loop of publish_objects with `status`.
+void stop_publishing(int status);
+
+}  // namespace tqutil

@@ -1,0 +1,132 @@
+// bus serve: a simulated board's bus is OpenWrt's own ubusd, started on the board's socket, with
+// the board service and a logging `network` published on it.
+#include "bus_serve.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "bus_board.h"
+#include "bus_publish.h"
+#include "commands.h"
+#include "sys/handles.h"
+#include "sys/sys_path.h"
+
+extern "C" {
+#include <libubus.h>
+}
+
+extern char **environ;
+
+#ifndef TQUTIL_UBUSD
+#define TQUTIL_UBUSD "ubusd"
+#endif
+
+namespace tqutil {
+
+namespace {
+
+constexpr int kStartLimitMs = 5000;
+
+bool bus_answers(const char *socket) {
+  ubus_context *ctx = ubus_connect(socket);
+  if (ctx == nullptr) return false;
+  ubus_free(ctx);
+  return true;
+}
+
+// The build's ubusd (its OpenWrt prefix) when it is there, else the first one on PATH.
+pid_t start_ubusd(const std::string &socket, const std::string &acl_dir) {
+  const bool built = access(TQUTIL_UBUSD, X_OK) == 0;
+  std::string program = built ? TQUTIL_UBUSD : "ubusd";
+  std::vector<std::string> args{program, "-s", socket};
+  if (!acl_dir.empty()) args.insert(args.end(), {"-A", acl_dir});
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = built ? posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ)
+                       : posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+  if (rc != 0) {
+    std::fprintf(stderr, "tqutil bus: cannot start %s: %s\n", argv[0], std::strerror(rc));
+    return -1;
+  }
+  return pid;
+}
+
+bool exited(pid_t pid) {
+  int raw;
+  return waitpid(pid, &raw, WNOHANG) == pid;
+}
+
+struct UbusdWatch {
+  uloop_fd fd;
+  pid_t pid;
+};
+
+void on_ubusd_exit(uloop_fd *, unsigned int) {
+  std::fprintf(stderr, "tqutil bus: ubusd exited\n");
+  stop_publishing(1);
+}
+
+}  // namespace
+
+int serve_board_bus(const char *socket, bool system) {
+  // Where a bus answers, ubusd would take its socket away from it.
+  struct stat st;
+  if (lstat(socket, &st) == 0 && !S_ISSOCK(st.st_mode)) {
+    std::fprintf(stderr, "tqutil bus: cannot serve on %s: it is not a socket\n", socket);
+    return kNo;
+  }
+  if (bus_answers(socket)) {
+    std::fprintf(stderr, "tqutil bus: cannot serve on %s: a bus already answers there\n", socket);
+    return kNo;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(socket).parent_path(), error);
+  // A simulated board's bus follows the board's access lists, not this machine's.
+  const std::string acl_dir = system ? "" : tq::SysPath("/usr/share/acl.d").c_str();
+  const pid_t pid = start_ubusd(socket, acl_dir);
+  if (pid < 0) return kNo;
+  bool up = false;
+  for (int waited = 0; !up && waited < kStartLimitMs && !exited(pid); waited += 10) {
+    up = bus_answers(socket);
+    if (!up) usleep(10000);
+  }
+  int status = kNo;
+  if (up) {
+    UbusdWatch watch{{}, pid};
+    watch.fd.fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    watch.fd.cb = on_ubusd_exit;
+    const tq::UniqueFd pidfd(watch.fd.fd);
+    const BusObject *objects[] = {&board_object(), &network_object()};
+    PublishHooks hooks;
+    hooks.ready = [socket] {
+      std::printf("serving the bus on %s (ubusd; objects: tq, network); Ctrl-C stops\n", socket);
+      std::fflush(stdout);
+    };
+    hooks.on_loop = [&watch] {
+      if (watch.fd.fd >= 0) uloop_fd_add(&watch.fd, ULOOP_READ);
+    };
+    status = publish_objects(socket, objects, hooks);
+    if (watch.fd.registered) uloop_fd_delete(&watch.fd);
+  } else {
+    std::fprintf(stderr, "tqutil bus: ubusd did not answer on %s\n", socket);
+  }
+  kill(pid, SIGTERM);
+  int raw;
+  while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+}  // namespace tqutil
