@@ -1,19 +1,15 @@
 #include <tq-utils.h>
-#include <unistd.h>
 
 #include <cstdio>
 
 #include "board/catalogue.h"
 #include "device/hardware.h"
-#include "sys/sys_path.h"
 #include "uci/config_store.h"
 
 namespace {
 
 const char *override_name(const tq::board::SecondWan &second_wan) {
-  if (second_wan.lan_override_without_vlan_node &&
-      access(tq::SysPath("/proc/tq-hw-info/secondwan_vlan_port"), F_OK) != 0)
-    return "lan";
+  if (second_wan.lan_override_without_vlan_node && !tq::has_hw_key(tq::hw_key("secondwan_vlan_port"))) return "lan";
   return "secondwan";
 }
 

@@ -1,9 +1,8 @@
 #include <tq-utils.h>
 
 #include "board/catalogue.h"
+#include "device/hardware.h"
 #include "platform/port_map.h"
-#include "sys/sys_file.h"
-#include "sys/sys_path.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ int probe_link(const tq::board::Cable &cable, const char *role) {
 extern "C" int platform_check_wan_cable(void) noexcept {
   const tq::board::Cable &cable = tq::board::exact_facts(tq_get_model()).wan_cable;
   char wan[32] = {};
-  tq::read_sys_line(tq::SysPath("/proc/tq-hw-info/wan"), wan, sizeof wan);
+  tq::read_hw_key(tq::hw_key("wan"), wan, sizeof wan, tq::HwSource::kNodeOnly);
   if (cable.probe != tq::board::Probe::kUnlisted) return probe_link(cable, "wan");
   return ethernet_link_detected(wan);
 }
