@@ -59,7 +59,7 @@ constexpr Cable switch_port(const char *switch_name, const char *port) { return 
 constexpr Cable interface(const char *ifname) { return {Probe::kInterface, ifname, ""}; }
 
 struct Features {
-  bool cbc_cipher = false;  // OpenVPN's default cipher is AES-128-CBC
+  bool cbc_cipher = false;  // the VPN client's default cipher is AES-128-CBC
   bool dual_firmware = false;
   bool partition_layout = false;
   bool mesh_subnet_upgrade = false;
@@ -83,7 +83,7 @@ struct ExactFacts {
   SwitchReset switch_reset = SwitchReset::kNone;
   int64_t max_image = 0;         // bytes; 0: from the partition table
   bool image_in_rootfs = false;  // the partition table's "rootfs" also takes the image
-  unsigned int flash_kib = 0;    // 0: as the letter-case-free facts say
+  unsigned int flash_kib = 0;    // a size known under the exact code only; 0: none
   Features features{};
   Cable wan_cable{};         // unlisted: the interface the hardware tree names as WAN
   Cable second_wan_cable{};  // unlisted: no second WAN port
