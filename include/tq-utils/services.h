@@ -15,16 +15,33 @@ TQ_BEGIN_DECLS
 /**
  * tq_ubus_call, tq_ubus_par_call: call one method of one bus object.
  * path names the object ("network"), method its method ("reload"); json holds the arguments as a
- * JSON object text, read as the bus's own JSON reader reads it (text that is not an object sends
- * no arguments; tq_ubus_call sends none). timeout is in MILLISECONDS.
+ * JSON object text, read by the bus's own JSON reader (libblobmsg_json: text that is not an object
+ * sends no arguments; tq_ubus_call sends none). timeout is in MILLISECONDS; 0 waits without limit,
+ * a negative value sends the call and returns 7 at once (ubusd may then drop the call unrun, since
+ * its sender has hung up).
  *
  * Returns -1 when the bus is unreachable or has no such object (or path or method is NULL), else
  * the bus's own status: 0 when the method ran and answered, or a bus status code (for example
- * 3 method not found, 2 invalid argument, 7 timeout, 12 a reply nested deeper than 32 levels or
- * malformed). When reply is not NULL and the call succeeded with data, *reply receives that data
- * as indented JSON text (as the bus's own formatter prints it), to be released with free();
- * otherwise *reply is not written. Messages are limited to 1 MiB; each call has its own
- * connection, so calls may run in several threads at once.
+ * 3 method not found, 2 invalid argument or arguments over 1 MiB, 7 timeout, 10 the bus went away
+ * during the call, 12 a reply nested deeper than 32 levels, refused before it is formatted). When
+ * reply is not NULL and the call succeeded with data, *reply receives that data as indented JSON
+ * text (as the bus's own formatter prints it), to be released with free(); otherwise *reply is
+ * not written.
+ *
+ * Calls go through the firmware's bus library (libubus), each on a connection of its own. Several
+ * threads may call at once: libubus keeps process-wide state, so its code runs under one lock, but
+ * a call waiting for its answer holds no other. The process's signal dispositions stay as they
+ * were (libubus's event loop would take SIGINT, SIGTERM and SIGCHLD over and ignore SIGPIPE), and a
+ * SIGPIPE raised by a bus that hung up is kept from the process. What libubus does not bound,
+ * neither does a call:
+ * - connecting, the bus's greeting and the object lookup have no time limit, so a bus that takes
+ *   the connection and never answers (a stopped ubusd) holds the call whatever timeout says.
+ *   libubus connects only by socket path (ubus_connect, ubus_connect_ctx, ubus_reconnect), and the
+ *   one call that adopts a connected descriptor (ubus_channel_connect) makes a peer-to-peer
+ *   channel on which lookups are refused;
+ * - a send to a bus that stopped reading blocks inside libubus, past timeout;
+ * - a reply over 1 MiB never arrives: ubusd drops the object that sent it, and the call ends at
+ *   its time limit with 7 (with timeout 0, never).
  */
 int tq_ubus_call(const char *path, const char *method, int timeout, char **reply) TQ_NOEXCEPT;
 int tq_ubus_par_call(const char *path, const char *method, const char *json, int timeout, char **reply) TQ_NOEXCEPT;

@@ -1,5 +1,5 @@
-// One bus call: connect, look the object up, invoke the method, disconnect. The backend is the
-// firmware's bus library when the build found it, else our host transport (bus_wire.h).
+// One bus call through the firmware's bus library: connect, look the object up, invoke the method,
+// disconnect.
 #pragma once
 
 #include "sys/sys_path.h"

@@ -1,25 +1,39 @@
-// Bus calls over the firmware's bus library; compiled only when the build found it.
-#ifdef TQ_HAVE_UBUS
+// Bus calls through the firmware's bus library, one connection per call.
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 extern "C" {
 #include <libubox/blobmsg_json.h>  // has no C++ guard of its own
 #include <libubus.h>
 }
 
-#include "bus/bus_blob.h"
 #include "bus/bus_client.h"
+#include "bus/reply_depth.h"
+#include "sys/clock.h"
 #include "sys/sys_path.h"
 
 namespace tq::bus {
 
 namespace {
 
+// libubus builds every message in one buffer for the whole process (freed by any ubus_free), parses
+// every answer into one table and sets its event loop up on first use: libubus code runs only under
+// this lock. Waiting for an answer does not hold it, so one thread's slow call holds no other's.
+std::mutex library;
+
 struct ContextCloser {
-  void operator()(ubus_context *ctx) const noexcept { ubus_free(ctx); }
+  void operator()(ubus_context *ctx) const noexcept {
+    const std::lock_guard<std::mutex> hold(library);
+    ubus_free(ctx);
+  }
 };
 using UniqueContext = std::unique_ptr<ubus_context, ContextCloser>;
 
@@ -36,61 +50,153 @@ class MessageBuffer {
   blob_buf buf_;
 };
 
-// The caller's reply pointer, and the text made so far: a method that sends data twice leaves the
-// last text and frees the earlier one.
-struct ReplySink {
-  char **out;
-  char *text;
-  bool refused;
+// libubus sends without MSG_NOSIGNAL, so a bus that went away would end the host with SIGPIPE: the
+// signal is held back in this thread for the call, and one the call raised is dropped.
+class SigpipeHeld {
+ public:
+  SigpipeHeld() noexcept {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    was_pending_ = pending();
+  }
+  ~SigpipeHeld() {
+    if (!was_pending_ && pending()) {
+      const timespec now{};
+      while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  SigpipeHeld(const SigpipeHeld &) = delete;
+  SigpipeHeld &operator=(const SigpipeHeld &) = delete;
+
+ private:
+  static bool pending() noexcept {
+    sigset_t set;
+    return sigpending(&set) == 0 && sigismember(&set, SIGPIPE) == 1;
+  }
+  sigset_t pipe_{}, old_{};
+  bool was_pending_ = false;
+};
+
+// libubus sets its event loop up on every connect, and that takes over the process's SIGINT, SIGTERM
+// and SIGCHLD (handlers that only wake the loop, so the host would no longer stop on SIGTERM) and
+// ignores SIGPIPE, wherever they were left at their defaults: the host's own are put back.
+class SignalsKept {
+ public:
+  SignalsKept() noexcept {
+    for (size_t i = 0; i < kCount; ++i) sigaction(kSignals[i], nullptr, &saved_[i]);
+  }
+  ~SignalsKept() {
+    for (size_t i = 0; i < kCount; ++i) {
+      struct sigaction now {};
+      if (sigaction(kSignals[i], nullptr, &now) == 0 && now.sa_handler != saved_[i].sa_handler)
+        sigaction(kSignals[i], &saved_[i], nullptr);
+    }
+  }
+  SignalsKept(const SignalsKept &) = delete;
+  SignalsKept &operator=(const SignalsKept &) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGCHLD, SIGPIPE};
+  static constexpr size_t kCount = sizeof kSignals / sizeof kSignals[0];
+  struct sigaction saved_[kCount] {};
+};
+
+// One invoke: the caller's reply pointer, the text made so far (a method that sends data twice
+// leaves the last) and the status once it came.
+struct Call {
+  ubus_request req;
+  char **out = nullptr;
+  char *text = nullptr;
+  bool refused = false;
+  bool done = false;
+  int status = UBUS_STATUS_TIMEOUT;
 };
 
 void ubus_reply_to_json(ubus_request *req, int /*type*/, blob_attr *msg) {
-  auto *sink = static_cast<ReplySink *>(req->priv);
-  if (msg == nullptr || sink == nullptr || sink->out == nullptr) return;
-  // libubox's formatter recurses once per level: a deep reply would run a small thread's stack out.
-  if (!check_members(static_cast<const uint8_t *>(blob_data(msg)), blob_len(msg), false, 1)) {
-    sink->refused = true;
+  auto *call = static_cast<Call *>(req->priv);
+  if (msg == nullptr || call->out == nullptr) return;
+  if (!reply_depth_ok(msg)) {
+    call->refused = true;
     return;
   }
   char *text = blobmsg_format_json_with_cb(msg, true, nullptr, nullptr, 0);
   if (text == nullptr) return;
-  std::free(sink->text);
-  sink->text = text;
+  std::free(call->text);
+  call->text = text;
+}
+
+void on_status(ubus_request *req, int status) {
+  auto *call = static_cast<Call *>(req->priv);
+  call->done = true;
+  // libubus ends what is still waiting with a time-out when the bus hangs up.
+  call->status = req->ctx->sock.eof ? UBUS_STATUS_CONNECTION_FAILED : status;
+}
+
+// Waits as ubus_complete_request does (a limit of 0 waits for ever, a negative one not at all),
+// with the lock taken only while libubus handles what arrived.
+int await_status(ubus_context *ctx, Call &call, int timeout_ms) {
+  const int64_t deadline = monotonic_ms() + timeout_ms;
+  while (!call.done) {
+    const int wait = timeout_ms == 0 ? -1 : ms_until(deadline);
+    if (wait == 0) break;
+    pollfd p{ctx->sock.fd, POLLIN, 0};
+    if (poll(&p, 1, wait) <= 0) continue;
+    const std::lock_guard<std::mutex> hold(library);
+    ubus_handle_event(ctx);
+    if (ctx->sock.eof && !call.done) return UBUS_STATUS_CONNECTION_FAILED;
+  }
+  if (!call.done) {
+    const std::lock_guard<std::mutex> hold(library);
+    ubus_abort_request(ctx, &call.req);  // a late answer finds nothing to write to
+    return UBUS_STATUS_TIMEOUT;
+  }
+  return call.status;
 }
 
 // The compiled-in default socket in production; the simulated board's socket under a root.
 ubus_context *connect_bus() {
-  if (firmware_paths()) return ubus_connect(nullptr);
   const SysPath path = socket_path();
-  return path.ok() ? ubus_connect(path) : nullptr;
+  if (!firmware_paths() && !path.ok()) return nullptr;
+  const std::lock_guard<std::mutex> hold(library);
+  const SignalsKept signals;
+  return ubus_connect(firmware_paths() ? nullptr : static_cast<const char *>(path));
 }
 
 }  // namespace
 
 int invoke(const char *object, const char *method, const char *args_json, int timeout_ms, char **reply) noexcept {
   if (object == nullptr || method == nullptr) return -1;
+  const SigpipeHeld sigpipe;
   // Declared first, released last: the buffer is freed before the connection is closed.
   const UniqueContext ctx(connect_bus());
   if (!ctx) return -1;
   MessageBuffer message;
-  uint32_t id = 0;
-  if (ubus_lookup_id(ctx.get(), object, &id) != 0) return -1;
   blob_buf_init(message.get(), 0);
   if (args_json != nullptr) blobmsg_add_json_from_string(message.get(), args_json);
-  ReplySink sink{reply, nullptr, false};
-  const int status =
-      ubus_invoke_fd(ctx.get(), id, method, message.get()->head, ubus_reply_to_json, &sink, timeout_ms, -1);
-  // A failed call leaves the caller's pointer alone, even when the method sent data first.
-  if (status == UBUS_STATUS_OK && sink.refused) {
-    std::free(sink.text);
-    return UBUS_STATUS_PARSE_ERROR;
+  Call call;
+  call.out = reply;
+  {
+    const std::lock_guard<std::mutex> hold(library);
+    uint32_t id = 0;
+    if (ubus_lookup_id(ctx.get(), object, &id) != 0) return -1;
+    const int sent = ubus_invoke_async(ctx.get(), id, method, message.get()->head, &call.req);
+    if (sent != 0) return sent;
+    call.req.data_cb = ubus_reply_to_json;
+    call.req.complete_cb = on_status;
+    call.req.priv = &call;
+    ubus_complete_request_async(ctx.get(), &call.req);
   }
-  if (status == UBUS_STATUS_OK && sink.text != nullptr)
-    *reply = sink.text;
+  int status = await_status(ctx.get(), call, timeout_ms);
+  if (status == UBUS_STATUS_OK && call.refused) status = UBUS_STATUS_PARSE_ERROR;
+  // A failed call leaves the caller's pointer alone, even when the method sent data first.
+  if (status == UBUS_STATUS_OK && call.text != nullptr)
+    *reply = call.text;
   else
-    std::free(sink.text);
+    std::free(call.text);
   return status;
 }
 
 }  // namespace tq::bus
-#endif

@@ -1,39 +1,17 @@
-# Bus calls: the firmware's libubus, libubox and libblobmsg_json when found, else our host transport.
-set(TQ_WITH_UBUS AUTO CACHE STRING "Bus calls over libubus: AUTO (when found), ON (required) or OFF")
-set_property(CACHE TQ_WITH_UBUS PROPERTY STRINGS AUTO ON OFF)
-
-set(TQ_HAVE_UBUS OFF CACHE INTERNAL "bus calls use libubus")
-if(NOT TQ_WITH_UBUS STREQUAL "OFF")
-  find_path(UBUS_INCLUDE_DIR libubus.h)
-  find_path(BLOBMSG_JSON_INCLUDE_DIR libubox/blobmsg_json.h)
-  find_library(UBUS_LIBRARY ubus)
-  find_library(UBOX_LIBRARY ubox)
-  find_library(BLOBMSG_JSON_LIBRARY blobmsg_json)
-  if(UBUS_INCLUDE_DIR AND BLOBMSG_JSON_INCLUDE_DIR AND UBUS_LIBRARY AND UBOX_LIBRARY AND BLOBMSG_JSON_LIBRARY)
-    set(TQ_HAVE_UBUS ON CACHE INTERNAL "bus calls use libubus")
-    # The libubox headers are not written for our warning level.
-    target_include_directories(tq-utils SYSTEM PRIVATE ${UBUS_INCLUDE_DIR} ${BLOBMSG_JSON_INCLUDE_DIR})
-    # No json-c here: blobmsg_json.h only declares its struct, libblobmsg_json brings json-c itself,
-    # and json-c's names (json_object_get, ...) would shadow jansson's in our own code.
-    target_link_libraries(tq-utils PRIVATE ${UBUS_LIBRARY} ${BLOBMSG_JSON_LIBRARY} ${UBOX_LIBRARY})
-    target_compile_definitions(tq-utils PRIVATE TQ_HAVE_UBUS=1)
-  elseif(TQ_WITH_UBUS STREQUAL "ON")
-    message(FATAL_ERROR "TQ_WITH_UBUS=ON but libubus, libubox or libblobmsg_json was not found")
-  endif()
+# Bus calls: the firmware's libubus, libubox and libblobmsg_json in every build. OpenWrt installs no
+# pkg-config or CMake files for them: found under CMAKE_PREFIX_PATH.
+find_path(UBUS_INCLUDE_DIR libubus.h)
+find_path(BLOBMSG_JSON_INCLUDE_DIR libubox/blobmsg_json.h)
+find_library(UBUS_LIBRARY ubus)
+find_library(UBOX_LIBRARY ubox)
+find_library(BLOBMSG_JSON_LIBRARY blobmsg_json)
+if(NOT (UBUS_INCLUDE_DIR AND BLOBMSG_JSON_INCLUDE_DIR AND UBUS_LIBRARY AND UBOX_LIBRARY AND BLOBMSG_JSON_LIBRARY))
+  message(FATAL_ERROR "OpenWrt's libubus, libubox and libblobmsg_json are needed: run scripts/build-third-party "
+                      "(sources pinned in ../shared/third-party/README.md, from OpenWrt's git) and put its prefix "
+                      "on CMAKE_PREFIX_PATH")
 endif()
-message(STATUS "Bus calls: ${TQ_WITH_UBUS} -> libubus ${TQ_HAVE_UBUS}")
-
-# The bus server (tests, tqutil): not part of the library. It shares the wire code with the client.
-add_library(tq-bus-server STATIC
-  ${CMAKE_CURRENT_SOURCE_DIR}/bus/server/bus_server.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/bus/server/bus_server_calls.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/bus/server/bus_publish.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/bus/bus_blob.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/bus/bus_json.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/bus/bus_json_read.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/bus/bus_wire.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/sys/sys_path.cpp)
-target_include_directories(tq-bus-server PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_definitions(tq-bus-server PRIVATE _GNU_SOURCE)
-find_package(Threads REQUIRED)
-target_link_libraries(tq-bus-server PUBLIC Threads::Threads)
+# The libubox headers are not written for our warning level.
+target_include_directories(tq-utils SYSTEM PRIVATE ${UBUS_INCLUDE_DIR} ${BLOBMSG_JSON_INCLUDE_DIR})
+# No json-c here: blobmsg_json.h only declares its struct, libblobmsg_json brings json-c itself,
+# and json-c's names (json_object_get, ...) would shadow jansson's in our own code.
+target_link_libraries(tq-utils PRIVATE ${UBUS_LIBRARY} ${BLOBMSG_JSON_LIBRARY} ${UBOX_LIBRARY})

@@ -1,9 +1,10 @@
 #!/bin/sh
-# usage: placeholders_refused.sh SOURCE-DIR
+# usage: placeholders_refused.sh SOURCE-DIR [PREFIX-PATH]
 # Configures package builds: each missing or placeholder setting stops CMake with its name; real
-# addresses configure.
+# addresses configure. PREFIX-PATH is where the OpenWrt libraries are found.
 set -eu
 src=$1
+prefixes=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 server=-DTQ_FIRMWARE_SERVER=https://fw.corp.test
@@ -11,7 +12,7 @@ echo="-DTQ_ECHO_ENDPOINTS=ip.corp.test/ip;api.ipify.org;icanhazip.com;ifconfig.m
 n=0
 configure() {
   n=$((n + 1))
-  cmake -S "$src" -B "$work/b$n" -DTQ_PACKAGE_BUILD=ON -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=OFF "$@" \
+  cmake -S "$src" -B "$work/b$n" "-DCMAKE_PREFIX_PATH=$prefixes" -DTQ_PACKAGE_BUILD=ON -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=OFF "$@" \
     >"$work/log" 2>&1
 }
 # expected word in the complaint | options

@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "platform_board.h"
-#include "support/bus_server.h"
+#include "support/bus_objects.h"
 #include "support/fixture.h"
+#include "support/ubusd.h"
 
 namespace {
 
@@ -19,25 +20,32 @@ struct Row {
   Way reload, restart;
 };
 
-// What one call did: the bus calls the server saw and the script runs. The server runs inside
-// the child, so nothing is forked while a thread runs.
+// The board's bus: ubusd with a `network` object whose reload answers as `reload` says.
+struct BoardBus {
+  BoardBus(const tqtest::Board &board, const std::string &reload)
+      : ubusd(board.path("/var/run/ubus/ubus.sock")), objects(ubusd.socket(), reload) {}
+  bool ok() const { return ubusd.ok() && objects.ok(); }
+  tqtest::Ubusd ubusd;
+  tqtest::BusObjects objects;
+};
+
+// What one call did: the bus calls the network object saw and the script runs.
 void expect_way(int (*op)(), Way way, const std::string &model) {
   tqtest::Board board;
   tqtest::set_model(board, model);
   tqtest::init_script(board, "exit 0");
+  const BoardBus bus(board, "quick");
+  ASSERT_TRUE(bus.ok());
   const std::vector<std::string> no_calls;
   tqtest::on_board(board, [&] {
-    tqtest::BusServer bus(board);
-    bus.add("network", "reload");
-    bus.start();
     const int result = op();
 #ifdef TQ_TESTS_UNDER_EMULATOR
     // The bus reload waits 10 ms, less than an emulated round trip may take; the calls tell the way.
     if (way == Way::kBus && result == 7) return;
 #endif
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(bus.calls(), way == Way::kBus ? std::vector<std::string>{"network reload {}"} : no_calls);
   });
+  EXPECT_EQ(bus.objects.calls(), way == Way::kBus ? std::vector<std::string>{"network reload {}"} : no_calls);
   switch (way) {
     case Way::kBus:
       EXPECT_EQ(board.calls(), no_calls);
@@ -106,18 +114,16 @@ TEST(Network, BusReloadResultIsPassedOn) {
     EXPECT_EQ(platform_network_restart(), -1);
   });
   EXPECT_TRUE(board.calls().empty());
-  tqtest::on_board(board, [&] {
-    tqtest::BusServer bus(board);
-    bus.add("network", "reload", 0, nullptr, 100);  // slower than the 10 ms limit
-    bus.start();
-    EXPECT_EQ(platform_network_reload(), 7);
-  });
-  tqtest::on_board(board, [&] {
-    tqtest::BusServer bus(board);
-    bus.add("network", "status");
-    bus.start();
-    EXPECT_EQ(platform_network_restart(), 3);
-  });
+  {
+    const BoardBus bus(board, "slow");  // slower than the 10 ms limit
+    ASSERT_TRUE(bus.ok());
+    tqtest::on_board(board, [] { EXPECT_EQ(platform_network_reload(), 7); });
+  }
+  {
+    const BoardBus bus(board, "absent");
+    ASSERT_TRUE(bus.ok());
+    tqtest::on_board(board, [] { EXPECT_EQ(platform_network_restart(), 3); });
+  }
   EXPECT_TRUE(board.calls().empty());
 }
 

@@ -1,20 +1,15 @@
+// The library's bus calls against the firmware's ubusd and the tests' own objects.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <tq-utils.h>
 
-#include <chrono>
+#include <atomic>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "bus/bus_json.h"
-#include "bus/bus_wire.h"
-#include "support/bus_server.h"
+#include "bus_fixture.h"
 #include "support/fixture.h"
-#include "sys/handles.h"
 
 namespace {
 
@@ -40,98 +35,65 @@ const char kSampleIndented[] =
     "1\n\t\t},\n\t\t[\n\t\t\t2,\n\t\t\t[\n\t\t\t\t\n\t\t\t]\n\t\t]\n\t],\n\t\"emptyt\": {\n\t\t\n\t},\n\t\"emptya\": "
     "[\n\t\t\n\t],\n\t\"nul\": null\n}";
 
-// Marks a reply pointer the library must leave alone.
-char kUntouched[] = "untouched";
+using tqtest::kUntouched;
+using tqtest::OnBus;
 
-class BusCall : public testing::Test {
- protected:
+TEST(BusCall, NoBusIsMinusOne) {
   tqtest::Board board;
-  tqtest::UseBoard use{board};
-};
-
-TEST_F(BusCall, NoSocketIsMinusOne) {
+  tqtest::UseBoard use(board);
   char *reply = kUntouched;
   EXPECT_EQ(tq_ubus_call("network", "reload", 1000, &reply), -1);
   EXPECT_EQ(tq_ubus_par_call("network", "reload", "{\"a\":1}", 1000, &reply), -1);
   EXPECT_EQ(reply, kUntouched);
 }
 
-TEST_F(BusCall, FailuresGiveStatusAndLeaveReply) {
-  tqtest::BusServer bus(board);
-  bus.add("test", "bad", 2, "{\"not\":\"sent\"}");
-  bus.add("test", "slow", 0, "{\"late\":1}", 300);
-  bus.start();
+TEST_F(OnBus, FailuresGiveStatusAndLeaveReply) {
   struct Case {
-    const char *object, *method;
+    const char *object, *method, *args;
     int timeout, status;
   };
   const Case cases[] = {
-      {"no.such.object", "reload", 1000, -1},
-      {"tes", "bad", 1000, -1},  // lookup is exact
-      {"", "bad", 1000, -1},
-      {"test", "missing", 1000, 3},
-      {"test", "bad", 1000, 2},
-      {"test", "slow", 10, 7},
+      {"no.such.object", "reload", nullptr, 1000, -1},
+      {"tes", "echo", nullptr, 1000, -1},  // lookup is exact
+      {"", "echo", nullptr, 1000, -1},
+      {"test", "missing", nullptr, 1000, 3},
+      {"test", "status", "{\"code\":2}", 1000, 2},
+      {"test", "slow", "{\"ms\":2000}", 10, 7},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.object) + "." + c.method);
     char *reply = kUntouched;
-    const auto begin = std::chrono::steady_clock::now();
-    EXPECT_EQ(tq_ubus_call(c.object, c.method, c.timeout, &reply), c.status);
-    if (c.status == 7) {
-      EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(250));
-    }
+    EXPECT_EQ(tq_ubus_par_call(c.object, c.method, c.args, c.timeout, &reply), c.status);
     EXPECT_EQ(reply, kUntouched);
   }
-  EXPECT_EQ(tq_ubus_call(nullptr, "bad", 1000, nullptr), -1);
+  EXPECT_EQ(tq_ubus_call(nullptr, "echo", 1000, nullptr), -1);
   EXPECT_EQ(tq_ubus_par_call("test", nullptr, "{}", 1000, nullptr), -1);
 }
 
-TEST_F(BusCall, ReplyIsIndentedJsonOnlyWhenTheMethodSentData) {
-  tqtest::BusServer bus(board);
-  bus.add("network", "reload");
-  bus.add("test", "pair", 0, "{\"a\":1,\"b\":\"x\"}");
-  bus.add("test", "empty", 0, "{}");
-  bus.start();
-
+TEST_F(OnBus, ReplyIsIndentedJsonOnlyWhenTheMethodSentData) {
   char *reply = nullptr;
   EXPECT_EQ(tq_ubus_call("network", "reload", 10, &reply), 0);
   EXPECT_EQ(reply, nullptr);
   EXPECT_EQ(tq_ubus_call("network", "reload", 10, nullptr), 0);
 
-  ASSERT_EQ(tq_ubus_call("test", "pair", 1000, &reply), 0);
-  ASSERT_NE(reply, nullptr);
-  EXPECT_STREQ(reply, "{\n\t\"a\": 1,\n\t\"b\": \"x\"\n}");
-  std::free(reply);
+  ASSERT_EQ(tq_ubus_par_call("test", "echo", "{\"a\":1,\"b\":\"x\"}", 1000, &reply), 0);
+  EXPECT_EQ(tqtest::take(reply), "{\n\t\"a\": 1,\n\t\"b\": \"x\"\n}");
 
   reply = nullptr;
-  ASSERT_EQ(tq_ubus_call("test", "empty", 1000, &reply), 0);
-  ASSERT_NE(reply, nullptr);
-  EXPECT_STREQ(reply, "{\n\t\n}");  // an empty table is data, unlike no answer at all
-  std::free(reply);
-  EXPECT_EQ(tq_ubus_call("test", "pair", 1000, nullptr), 0);
+  ASSERT_EQ(tq_ubus_call("test", "echo", 1000, &reply), 0);
+  EXPECT_EQ(tqtest::take(reply), "{\n\t\n}");  // an empty table is data, unlike no answer at all
+  EXPECT_EQ(tq_ubus_par_call("test", "echo", "{\"a\":1}", 1000, nullptr), 0);
 }
 
-TEST_F(BusCall, ArgumentsRoundTripInTheReplyLayout) {
-  tqtest::BusServer bus(board);
-  bus.add("test", "echo", [](std::string_view args, tq::bus::Reply &reply) {
-    reply.data.append(args);
-    reply.with_data = true;
-    return 0;
-  });
-  bus.start();
+TEST_F(OnBus, ArgumentsRoundTripInTheReplyLayout) {
   char *reply = nullptr;
   ASSERT_EQ(tq_ubus_par_call("test", "echo", kSampleJson, 1000, &reply), 0);
-  ASSERT_NE(reply, nullptr);
-  EXPECT_EQ(std::string(reply), std::string(kSampleIndented));
-  EXPECT_EQ(std::string(reply).size(), 646u);
-  std::free(reply);
+  const std::string text = tqtest::take(reply);
+  EXPECT_EQ(text, std::string(kSampleIndented));
+  EXPECT_EQ(text.size(), 646u);
 }
 
-TEST_F(BusCall, ParCallSendsTheMembersOfAnObjectOnly) {
-  tqtest::BusServer bus(board);
-  bus.add("test", "args");
-  bus.start();
+TEST_F(OnBus, ParCallSendsTheMembersOfAnObjectOnly) {
   const struct {
     const char *json, *sent;
   } cases[] = {
@@ -149,74 +111,91 @@ TEST_F(BusCall, ParCallSendsTheMembersOfAnObjectOnly) {
   };
   std::vector<std::string> expected;
   for (const auto &c : cases) {
-    EXPECT_EQ(tq_ubus_par_call("test", "args", c.json, 1000, nullptr), 0) << (c.json ? c.json : "NULL");
-    expected.push_back(std::string("test args ") + c.sent);
+    EXPECT_EQ(tq_ubus_par_call("test", "nodata", c.json, 1000, nullptr), 0) << (c.json ? c.json : "NULL");
+    expected.push_back(std::string("test nodata ") + c.sent);
   }
-  EXPECT_EQ(tq_ubus_call("test", "args", 1000, nullptr), 0);
-  expected.push_back("test args {}");
-  EXPECT_EQ(bus.calls(), expected);
+  EXPECT_EQ(tq_ubus_call("test", "nodata", 1000, nullptr), 0);
+  expected.push_back("test nodata {}");
+  EXPECT_EQ(objects->calls(), expected);
 }
 
-TEST_F(BusCall, NestingBeyondThirtyTwoLevelsIsNotSent) {
-  tqtest::BusServer bus(board);
-  bus.add("test", "args");
-  bus.start();
+TEST_F(OnBus, NestingBeyondThirtyTwoLevelsIsNotSent) {
   const auto nested = [](int arrays) { return "{\"a\":" + std::string(arrays, '[') + std::string(arrays, ']') + "}"; };
-  EXPECT_EQ(tq_ubus_par_call("test", "args", nested(31).c_str(), 1000, nullptr), 0);
-  EXPECT_EQ(tq_ubus_par_call("test", "args", nested(32).c_str(), 1000, nullptr), 0);
-  const auto calls = bus.calls();
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0], "test args " + nested(31));
-  EXPECT_EQ(calls[1], "test args {}");
+  EXPECT_EQ(tq_ubus_par_call("test", "nodata", nested(31).c_str(), 1000, nullptr), 0);
+  EXPECT_EQ(tq_ubus_par_call("test", "nodata", nested(32).c_str(), 1000, nullptr), 0);
+  EXPECT_EQ(objects->calls(), (std::vector<std::string>{"test nodata " + nested(31), "test nodata {}"}));
 }
 
-TEST_F(BusCall, NegativeTimeoutSendsButDoesNotWait) {
-  tqtest::BusServer bus(board);
-  bus.add("test", "slow", 0, "{\"x\":1}", 200);
-  bus.start();
+// A negative limit does not wait (whether the method runs is ubusd's affair: it may drop what a
+// client that already hung up sent); 0 waits as long as it takes.
+TEST_F(OnBus, NegativeTimeoutDoesNotWaitAndZeroWaitsForTheAnswer) {
   char *reply = kUntouched;
-  const auto begin = std::chrono::steady_clock::now();
-  EXPECT_EQ(tq_ubus_call("test", "slow", -1, &reply), 7);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(150));
+  EXPECT_EQ(tq_ubus_par_call("test", "slow", "{\"ms\":2000}", -1, &reply), 7);
   EXPECT_EQ(reply, kUntouched);
-  // Without a limit the call waits for the answer; the server runs the first call's method first.
   reply = nullptr;
-  EXPECT_EQ(tq_ubus_call("test", "slow", 0, &reply), 0);
-  EXPECT_STREQ(reply, "{\n\t\"x\": 1\n}");
-  std::free(reply);
-  EXPECT_EQ(bus.calls().size(), 2u);
+  EXPECT_EQ(tq_ubus_par_call("test", "slow", "{\"ms\":100}", 0, &reply), 0);
+  EXPECT_EQ(tqtest::take(reply), "{\n\t\"late\": 1\n}");
 }
 
-TEST_F(BusCall, PeerClosingMidCallIsConnectionFailed) {
-  // A bus that finds the object and then drops the connection instead of answering the invoke.
-  tqtest::BusPeer peer(board, [](int fd) {
-    tqtest::BusPeer::answer_lookup(fd);
-    tq::bus::Message invoke;
-    tq::bus::recv_message(fd, tq::monotonic_ms() + 2000, invoke);
+TEST_F(OnBus, BusGoingAwayMidCallIsConnectionFailed) {
+  std::thread stop([this] {
+    while (objects->calls().empty()) std::this_thread::yield();
+    ubusd.reset();
   });
   char *reply = kUntouched;
-  EXPECT_EQ(tq_ubus_call("test", "hang", 2000, &reply), 10);
+  EXPECT_EQ(tq_ubus_par_call("test", "slow", "{\"ms\":10000}", 20000, &reply), 10);
   EXPECT_EQ(reply, kUntouched);
+  stop.join();
 }
 
-TEST_F(BusCall, NoDescriptorLeaks) {
-  tqtest::BusServer bus(board);
-  bus.add("test", "pair", 0, "{\"a\":1}");
-  // libubus sets up its event loop's descriptors once per process, on the first call, even one
-  // that finds no bus.
-  EXPECT_EQ(tq_ubus_call("test", "pair", 1000, nullptr), -1);
-  bus.start();
+// libubus keeps process-wide state (one message buffer, one table of parsed attributes): calls
+// from several threads at once must each get their own answer.
+TEST_F(OnBus, CallsFromManyThreadsGetTheirOwnReplies) {
+  constexpr int kThreads = 8, kCalls = 40;
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &wrong] {
+      for (int i = 0; i < kCalls; ++i) {
+        const std::string args = "{\"t\":" + std::to_string(t) + ",\"i\":" + std::to_string(i) + "}";
+        char *reply = nullptr;
+        const int status = tq_ubus_par_call("test", "echo", args.c_str(), 5000, &reply);
+        const std::string want = "{\n\t\"t\": " + std::to_string(t) + ",\n\t\"i\": " + std::to_string(i) + "\n}";
+        if (status != 0 || tqtest::take(reply) != want) ++wrong[static_cast<size_t>(t)];
+      }
+    });
+  }
+  for (auto &th : threads) th.join();
+  EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
+}
+
+// A call waiting for a slow method holds no other thread's call.
+TEST_F(OnBus, WaitingCallHoldsNoOtherThread) {
+  std::atomic<bool> slow_done{false};
+  std::thread slow([&slow_done] {
+    char *reply = nullptr;
+    EXPECT_EQ(tq_ubus_par_call("test", "slow", "{\"ms\":3000}", 10000, &reply), 0);
+    EXPECT_EQ(tqtest::take(reply), "{\n\t\"late\": 1\n}");
+    slow_done = true;
+  });
+  while (objects->calls().empty()) std::this_thread::yield();
+  EXPECT_EQ(tq_ubus_call("test", "nodata", 2000, nullptr), 0);
+  EXPECT_FALSE(slow_done) << "the quick call waited for the slow one";
+  slow.join();
+}
+
+TEST_F(OnBus, NoDescriptorLeaks) {
+  // libubus sets up its event loop's descriptors once per process, on the first call.
+  EXPECT_EQ(tq_ubus_call("absent", "x", 1000, nullptr), -1);
   const int before = tqtest::open_fd_count();
   for (int i = 0; i < 20; ++i) {
     char *reply = nullptr;
-    EXPECT_EQ(tq_ubus_par_call("test", "pair", "{\"k\":\"v\"}", 1000, &reply), 0);
+    EXPECT_EQ(tq_ubus_par_call("test", "echo", "{\"k\":\"v\"}", 1000, &reply), 0);
     std::free(reply);
     EXPECT_EQ(tq_ubus_call("test", "missing", 1000, nullptr), 3);
     EXPECT_EQ(tq_ubus_call("absent", "x", 1000, nullptr), -1);
+    EXPECT_EQ(tq_ubus_par_call("test", "slow", "{\"ms\":50}", 5, nullptr), 7);
   }
-  // The server thread closes its end of a connection once it sees the client's end.
-  for (int i = 0; i < 200 && tqtest::open_fd_count() != before; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(tqtest::open_fd_count(), before);
 }
 

@@ -1,34 +1,19 @@
-// Every client against every bus: the library (our host transport, or libubus in a firmware build)
-// and the firmware's `ubus` CLI, against the firmware's ubusd with a test object registered through
-// libubus and against our bus server with the same object.
+// The library and the firmware's `ubus` client against the firmware's ubusd, with the tests' objects
+// registered through libubus: the same arguments, replies and statuses from both.
 #include <gtest/gtest.h>
 #include <tq-utils.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "bus/bus_json.h"
-#include "support/bus_programs.h"
-#include "support/bus_server.h"
+#include "bus_fixture.h"
 #include "support/fixture.h"
+#include "support/ubusd.h"
 
 namespace {
 
-#ifdef TQ_THIRD_PARTY_PREFIX
-constexpr const char *kPrefix = TQ_THIRD_PARTY_PREFIX;
-#else
-constexpr const char *kPrefix = nullptr;
-#endif
-#ifdef TQ_BUS_TEST_OBJECT
-constexpr const char *kTestObject = TQ_BUS_TEST_OBJECT;
-#else
-constexpr const char *kTestObject = nullptr;
-#endif
+using tqtest::OnBus;
 
 // The multi-line reply layout of compact JSON text, as the formatter lays it out at level 0.
 std::string pretty(const std::string &compact) {
@@ -59,70 +44,19 @@ std::string pretty(const std::string &compact) {
   return out;
 }
 
-enum class Bus { kFirmware, kOurs };
-
-class BusInterop : public testing::TestWithParam<Bus> {
- protected:
-  void SetUp() override {
-    if (GetParam() == Bus::kOurs) {
-      ours.add("test", "echo", [](std::string_view args, tq::bus::Reply &reply) {
-        reply.data.append(args);
-        reply.with_data = true;
-        return 0;
-      });
-      ours.add("test", "nodata");
-      ours.add("test", "bad", 2);
-      ours.add("test", "slow", 0, "{\"late\":1}", 300);
-      ours.add("test", "deep", [](std::string_view args, tq::bus::Reply &reply) {
-        const std::string text =
-            tq::bus::format_members(reinterpret_cast<const uint8_t *>(args.data()), args.size(), -1);
-        const int depth = std::atoi(text.c_str() + text.find(':') + 1);
-        std::vector<size_t> open;
-        for (int i = 0; i < depth; ++i) open.push_back(reply.data.open(i == 0 ? "a" : "", true));
-        for (auto it = open.rbegin(); it != open.rend(); ++it) reply.data.close(*it);
-        reply.with_data = true;
-        return 0;
-      });
-      ours.start();
-      return;
-    }
-    if (kPrefix == nullptr || kTestObject == nullptr)
-      GTEST_SKIP() << "no firmware bus built (scripts/build-third-party makes one)";
-    board.mkdir("/var/run/ubus");
-    ubusd =
-        std::make_unique<tqtest::Program>(std::vector<std::string>{std::string(kPrefix) + "/sbin/ubusd", "-s", socket});
-    for (int i = 0; i < 200 && access(socket.c_str(), F_OK) != 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    object = std::make_unique<tqtest::Program>(std::vector<std::string>{kTestObject, socket});
-    ASSERT_TRUE(object->said("ready"));
-  }
-
-  // `ubus call` on the bus: its output and exit status.
-  bool cli(const std::string &method, const std::string &json, bool compact, std::string &text, int &status) {
-    if (kPrefix == nullptr) return false;
-    std::vector<std::string> args{std::string(kPrefix) + "/bin/ubus", "-s", socket, "-t", "5"};
-    if (compact) args.push_back("-S");
-    for (const char *a : {"call", "test"}) args.emplace_back(a);
-    args.push_back(method);
-    if (!json.empty()) args.push_back(json);
-    text = tqtest::Program(args).finish(status);
-    return true;
-  }
-
-  tqtest::Board board;
-  tqtest::UseBoard use{board};
-  const std::string socket = board.path("/var/run/ubus/ubus.sock");
-  tqtest::BusServer ours{board};
-  std::unique_ptr<tqtest::Program> ubusd, object;
-};
-
-INSTANTIATE_TEST_SUITE_P(Buses, BusInterop, testing::Values(Bus::kFirmware, Bus::kOurs),
-                         [](const testing::TestParamInfo<Bus> &p) {
-                           return p.param == Bus::kOurs ? "Ours" : "Firmware";
-                         });
+// `ubus call test METHOD [JSON]` on the test's bus: its output and exit status.
+std::string cli(const std::string &socket, const std::string &method, const std::string &json, bool compact,
+                int &status) {
+  std::vector<std::string> args{"-t", "5"};
+  if (compact) args.push_back("-S");
+  for (const char *a : {"call", "test"}) args.emplace_back(a);
+  args.push_back(method);
+  if (!json.empty()) args.push_back(json);
+  return tqtest::ubus_cli(socket, args, status);
+}
 
 // Arguments as the firmware's JSON reader takes them, and what comes back from an echo.
-TEST_P(BusInterop, ArgumentsReadAlikeEverywhere) {
+TEST_F(OnBus, ArgumentsReadAlikeEverywhere) {
   const struct {
     const char *json, *echoed;
   } cases[] = {
@@ -181,84 +115,62 @@ TEST_P(BusInterop, ArgumentsReadAlikeEverywhere) {
     EXPECT_EQ(text, pretty(c.echoed));
     // The CLI refuses what the library sends without arguments ("Parsing message data failed").
     const bool refused = std::string(c.echoed) == "{}";
-    std::string printed;
     int status = 0;
-    if (!cli("echo", c.json, true, printed, status)) continue;
+    EXPECT_EQ(cli(socket, "echo", c.json, true, status), refused ? "" : std::string(c.echoed) + "\n");
     EXPECT_EQ(status, refused ? 12 : 0);
-    EXPECT_EQ(printed, refused ? "" : std::string(c.echoed) + "\n");
-    if (!cli("echo", c.json, false, printed, status) || refused) continue;
-    EXPECT_EQ(printed, text + "\n");
+    if (refused) continue;
+    EXPECT_EQ(cli(socket, "echo", c.json, false, status), text + "\n");
   }
 }
 
-TEST_P(BusInterop, StatusesAndDataAlikeEverywhere) {
+TEST_F(OnBus, StatusesAndDataAlikeEverywhere) {
+  // A method's status passes through unchanged; the CLI exits with 256 minus it.
+  for (int code = 1; code <= 13; ++code) {
+    SCOPED_TRACE(code);
+    const std::string args = "{\"code\":" + std::to_string(code) + "}";
+    char *reply = tqtest::kUntouched;
+    EXPECT_EQ(tq_ubus_par_call("test", "status", args.c_str(), 2000, &reply), code);
+    EXPECT_EQ(reply, tqtest::kUntouched);
+    int status = 0;
+    cli(socket, "status", args, false, status);
+    EXPECT_EQ(status, 256 - code);
+  }
   const struct {
     const char *method;
     int status, cli_exit;
-  } cases[] = {{"nodata", 0, 0}, {"bad", 2, 254}, {"missing", 3, 253}};
+  } cases[] = {{"nodata", 0, 0}, {"missing", 3, 253}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.method);
     char *reply = nullptr;
     EXPECT_EQ(tq_ubus_call("test", c.method, 2000, &reply), c.status);
     EXPECT_EQ(reply, nullptr);
-    std::string printed;
     int status = 0;
-    if (!cli(c.method, "", false, printed, status)) continue;
+    EXPECT_EQ(cli(socket, c.method, "", false, status), "");
     EXPECT_EQ(status, c.cli_exit);
-    if (c.status == 0) {
-      EXPECT_EQ(printed, "");
-    }
   }
+  // Data followed by a failure is no reply.
+  char *reply = tqtest::kUntouched;
+  EXPECT_EQ(tq_ubus_call("test", "partial", 2000, &reply), 9);
+  EXPECT_EQ(reply, tqtest::kUntouched);
+  // An unknown object fails in the lookup: -1 here, 4 (not found) from the CLI.
   EXPECT_EQ(tq_ubus_call("absent", "x", 2000, nullptr), -1);
+  int status = 0;
+  tqtest::ubus_cli(socket, {"call", "absent", "x"}, status);
+  EXPECT_EQ(status, 4);
 }
 
-// A reply nested deeper than the reader's limit is refused, on a thread with a router's small stack.
-TEST_P(BusInterop, DeepReplyIsRefusedOnASmallStack) {
-  const struct { int depth, status; } cases[] = {{31, 0}, {32, 12}, {2000, 12}};
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.depth);
-    const std::string args = "{\"depth\":" + std::to_string(c.depth) + "}";
-    int status = -100;
-    std::string text;
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 64 * 1024);
-    struct Call {
-      const std::string *args;
-      int *status;
-      std::string *text;
-    } call{&args, &status, &text};
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(
-                  &thread, &attr,
-                  [](void *p) -> void * {
-                    auto *self = static_cast<Call *>(p);
-                    char *reply = nullptr;
-                    *self->status = tq_ubus_par_call("test", "deep", self->args->c_str(), 2000, &reply);
-                    *self->text = tqtest::take(reply);
-                    return nullptr;
-                  },
-                  &call),
-              0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-    EXPECT_EQ(status, c.status);
-    EXPECT_EQ(text.substr(0, 13), c.status == 0 ? "{\n\t\"a\": [\n\t\t[" : "(null)");
-  }
-}
-
-// A method that takes its time holds no other caller.
-TEST_P(BusInterop, SlowMethodHoldsNoOtherCaller) {
-  std::thread slow([] {
-    char *reply = nullptr;
-    EXPECT_EQ(tq_ubus_call("test", "slow", 2000, &reply), 0);
-    EXPECT_EQ(tqtest::take(reply), "{\n\t\"late\": 1\n}");
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const auto begin = std::chrono::steady_clock::now();
-  EXPECT_EQ(tq_ubus_call("test", "nodata", 2000, nullptr), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(150));
-  slow.join();
+// A method slower than the limit: both clients give up with the time-out status, and the bus serves
+// the next call.
+TEST_F(OnBus, TimeLimitHonouredAlike) {
+  char *reply = tqtest::kUntouched;
+  EXPECT_EQ(tq_ubus_par_call("test", "slow", "{\"ms\":3000}", 50, &reply), 7);
+  EXPECT_EQ(reply, tqtest::kUntouched);
+  int status = 0;
+  EXPECT_EQ(tqtest::ubus_cli(socket, {"-t", "1", "call", "test", "slow", "{\"ms\":3000}"}, status), "");
+  EXPECT_EQ(status, 256 - 7);
+  reply = nullptr;
+  EXPECT_EQ(tq_ubus_par_call("test", "slow", "{\"ms\":10}", 2000, &reply), 0);
+  EXPECT_EQ(tqtest::take(reply), "{\n\t\"late\": 1\n}");
 }
 
 }  // namespace

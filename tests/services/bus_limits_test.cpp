@@ -1,109 +1,175 @@
-// What a broken or hostile bus cannot do to a caller: pass off a wide status as success, make a
-// large message cost more than its size, or hold a send past the call's time limit.
+// What a bus call cannot do to its caller: overflow a small stack with a deep answer, cost more
+// than a large answer's size, end the host on a bus that hung up, or take over the host's signals.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <tq-utils.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
-#include "support/bus_server.h"
+#include "bus_fixture.h"
 #include "support/fixture.h"
 
 namespace {
 
-using tq::bus::Blob;
-using tq::bus::encode;
-using tq::bus::send_all;
+using tqtest::kUntouched;
+using tqtest::OnBus;
 
-class BusLimits : public testing::Test {
- protected:
-  tqtest::Board board;
-  tqtest::UseBoard use{board};
-};
+// The call on a thread with a router's small stack: its status and reply text.
+void call_on_small_stack(const std::string &method, const std::string &args, int &status, std::string &text) {
+  struct Call {
+    const std::string *method, *args;
+    int *status;
+    std::string *text;
+  } call{&method, &args, &status, &text};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 64 * 1024);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void *p) -> void * {
+                  auto *self = static_cast<Call *>(p);
+                  char *reply = nullptr;
+                  *self->status = tq_ubus_par_call("test", self->method->c_str(), self->args->c_str(), 5000, &reply);
+                  *self->text = tqtest::take(reply);
+                  return nullptr;
+                },
+                &call),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
 
-TEST_F(BusLimits, StatusThatIsNoThirtyTwoBitNumberIsNoSuccess) {
-  // An 8-byte status of 2^40 (low half 0), a status message without one.
-  for (const bool wide : {true, false}) {
-    SCOPED_TRACE(wide ? "2^40" : "missing");
-    tqtest::BusPeer peer(board, [wide](int fd) {
-      tqtest::BusPeer::answer_lookup(fd);
-      const tq::bus::Message invoke = tqtest::BusPeer::read_invoke(fd);
-      Blob status;
-      if (wide) status.put_raw(tq::bus::kAttrStatus, std::string("\0\0\1\0\0\0\0\0", 8));
-      status.put_u32(tq::bus::kAttrObjId, 0x1000);
-      send_all(fd, encode(tq::bus::kStatusMsg, invoke.seq, 0x1000, status), -1);
-    });
-    EXPECT_EQ(tq_ubus_call("test", "wide", 2000, nullptr), 2);
+// A listening socket where the board's bus would be, for a peer that plays the bus: -1 on failure.
+int listen_on_bus_socket(const tqtest::Board &board) {
+  board.mkdir("/var/run/ubus");
+  const std::string path = board.path("/var/run/ubus/ubus.sock");
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && listen(fd, 8) == 0) return fd;
+  close(fd);
+  return -1;
+}
+
+// A reply nested deeper than the bus's JSON reader takes is refused before it is formatted.
+TEST_F(OnBus, DeepReplyIsRefusedOnASmallStack) {
+  const struct { int depth, status; } cases[] = {{31, 0}, {32, 12}, {4000, 12}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.depth);
+    int status = -100;
+    std::string text;
+    call_on_small_stack("deep", "{\"depth\":" + std::to_string(c.depth) + "}", status, text);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(text.substr(0, 13), c.status == 0 ? "{\n\t\"a\": [\n\t\t[" : "(null)");
   }
 }
 
-TEST_F(BusLimits, MessageLargerThanTheBusTakesDropsTheCall) {
-  tqtest::BusPeer peer(board, [](int fd) {
-    tqtest::BusPeer::answer_lookup(fd);
-    const tq::bus::Message invoke = tqtest::BusPeer::read_invoke(fd);
-    std::string head = encode(tq::bus::kDataMsg, invoke.seq, 0x1000, Blob());
-    head[8 + 1] = 0x20;  // the blob announces 2 MiB
-    send_all(fd, head, -1);
-  });
-  char *reply = nullptr;
-  EXPECT_EQ(tq_ubus_call("test", "big", 2000, &reply), 10);
-  EXPECT_EQ(reply, nullptr);
-}
-
-// A 1 MiB reply of empty tables, the most members a message holds, costs a few times its size.
-TEST_F(BusLimits, FullSizeReplyCostsBoundedMemory) {
-  // In a child of its own, so its peak memory is the call's.
-  tqtest::in_child([this] {
-    tqtest::BusPeer peer(board, [](int fd) {
-      tqtest::BusPeer::answer_lookup(fd);
-      const tq::bus::Message invoke = tqtest::BusPeer::read_invoke(fd);
-      Blob data;
-      while (data.bytes().size() + 64 < tq::bus::kMaxMessage) data.close(data.open("", false));
-      Blob body;
-      body.put_u32(tq::bus::kAttrObjId, 0x1000);
-      body.put_raw(tq::bus::kAttrData, data.payload());
-      Blob ok;
-      ok.put_u32(tq::bus::kAttrStatus, 0);
-      send_all(fd, encode(tq::bus::kDataMsg, invoke.seq, 0x1000, body), -1);
-      send_all(fd, encode(tq::bus::kStatusMsg, invoke.seq, 0x1000, ok), -1);
-    });
+// A reply as large as a message may be, made of the smallest members, costs a few times its size.
+TEST_F(OnBus, FullSizeReplyCostsBoundedMemory) {
+  tqtest::in_child([] {
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
     char *reply = nullptr;
-    ASSERT_EQ(tq_ubus_call("test", "full", 5000, &reply), 0);
+    ASSERT_EQ(tq_ubus_call("test", "full", 30000, &reply), 0);
     const std::string text = tqtest::take(reply);
     getrusage(RUSAGE_SELF, &after);
     EXPECT_EQ(text.substr(0, 10), "{\n\t{\n\t\t\n\t}");
+    EXPECT_GT(text.size(), 1000000u);
+#ifndef __SANITIZE_ADDRESS__  // ASan holds freed blocks back, and libubox's formatter reallocs often
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 48 * 1024) << "KiB";
+#endif
   });
 }
 
-TEST_F(BusLimits, MethodDataLargerThanAMessageIsAFailedCall) {
-  tqtest::BusServer bus(board);
-  bus.add("test", "huge", [](std::string_view, tq::bus::Reply &reply) {
-    reply.data.add_string("pad", std::string(tq::bus::kMaxMessage, 'x'));
-    reply.with_data = true;
-    return 0;
-  });
-  bus.start();
+// Messages stop at 1 MiB, as ubusd takes them: arguments over it are refused unsent, and a reply
+// over it never arrives.
+TEST_F(OnBus, MessagesOverOneMebibyteFail) {
+  const std::string args = "{\"pad\":\"" + std::string(1u << 20, 'x') + "\"}";
+  EXPECT_EQ(tq_ubus_par_call("test", "nodata", args.c_str(), 2000, nullptr), 2);
+  EXPECT_TRUE(objects->calls().empty());
+
   char *reply = nullptr;
-  EXPECT_EQ(tq_ubus_call("test", "huge", 5000, &reply), 9);
-  EXPECT_EQ(reply, nullptr);
+  EXPECT_EQ(tq_ubus_par_call("test", "huge", "{\"bytes\":1000000}", 2000, &reply), 0);
+  EXPECT_EQ(tqtest::take(reply).size(), 1000000u + 14);
+  // ubusd drops the object that sends it, so no status comes either.
+  reply = kUntouched;
+  EXPECT_EQ(tq_ubus_par_call("test", "huge", "{\"bytes\":1100000}", 300, &reply), 7);
+  EXPECT_EQ(reply, kUntouched);
 }
 
-TEST_F(BusLimits, SendToABusThatStoppedReadingKeepsTheTimeLimit) {
-  SKIP_WITHOUT_HOST_BUS();
-  tqtest::BusPeer peer(board, [](int fd) {
-    tqtest::BusPeer::answer_lookup(fd);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // reads nothing more
+// libubus connects and reads the bus's greeting without a time limit: a bus that takes the
+// connection and never greets holds even a 10 ms call, until it goes away.
+TEST(BusPeer, SilentBusHoldsTheCallUntilItGoes) {
+  tqtest::Board board;
+  tqtest::UseBoard use(board);
+  const int listener = listen_on_bus_socket(board);  // and never accepts
+  ASSERT_GE(listener, 0);
+  std::atomic<int> result{-100};
+  std::thread call([&result] { result = tq_ubus_call("network", "reload", 10, nullptr); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(result, -100) << "the call returned before the bus went away";
+  close(listener);
+  call.join();
+  EXPECT_EQ(result, -1);
+}
+
+// libubus's event loop, set up on every connect, would leave SIGTERM and SIGINT handled (the host
+// would no longer stop), SIGCHLD handled and SIGPIPE ignored.
+TEST_F(OnBus, HostSignalsStayAsTheHostLeftThem) {
+  tqtest::in_child([] {
+    const int signals[] = {SIGINT, SIGTERM, SIGCHLD, SIGPIPE};
+    for (const int sig : signals) signal(sig, SIG_DFL);
+    signal(SIGINT, SIG_IGN);  // a host's own choice stays too
+    EXPECT_EQ(tq_ubus_call("test", "nodata", 2000, nullptr), 0);
+    const tqtest::Board busless;
+    const tqtest::UseBoard use_busless(busless);
+    EXPECT_EQ(tq_ubus_call("test", "nodata", 2000, nullptr), -1);
+    for (const int sig : signals) {
+      struct sigaction now {};
+      sigaction(sig, nullptr, &now);
+      EXPECT_EQ(now.sa_handler, sig == SIGINT ? SIG_IGN : SIG_DFL) << strsignal(sig);
+    }
   });
-  // Far more than a socket buffer holds.
-  const std::string args = "{\"pad\":\"" + std::string(900 * 1024, 'x') + "\"}";
-  const auto begin = std::chrono::steady_clock::now();
-  EXPECT_EQ(tq_ubus_par_call("test", "stuck", args.c_str(), 100, nullptr), 7);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(400));
+}
+
+// libubus writes without MSG_NOSIGNAL: a bus that greets and then reads nothing raises SIGPIPE in
+// the caller, which must not end the host.
+TEST(BusPeer, HangingUpBusEndsNoHost) {
+  tqtest::Board board;
+  tqtest::UseBoard use(board);
+  const int listener = listen_on_bus_socket(board);
+  ASSERT_GE(listener, 0);
+  tqtest::in_child([listener] {
+    signal(SIGPIPE, SIG_DFL);
+    std::thread peer([listener] {
+      for (int i = 0; i < 5; ++i) {
+        const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        // Reads nothing more (the caller's next send fails at once), then greets: version 0, type
+        // hello, sequence 0, client id 2, an empty attribute.
+        shutdown(fd, SHUT_RD);
+        const unsigned char hello[12] = {0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 4};
+        EXPECT_EQ(write(fd, hello, sizeof hello), 12);
+        close(fd);
+      }
+    });
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(tq_ubus_call("network", "reload", 1000, nullptr), -1);
+    peer.join();
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "the call left a SIGPIPE behind";
+  });
+  close(listener);
 }
 
 }  // namespace

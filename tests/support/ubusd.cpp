@@ -1,63 +1,96 @@
 #include "support/ubusd.h"
 
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <vector>
+#include <thread>
 
-#include "sys/handles.h"
-
-extern char **environ;
+#include "support/bus_programs.h"
 
 namespace tqtest {
+
+namespace {
+
+void make_parents(const std::string &path) {
+  for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+    ::mkdir(path.substr(0, at).c_str(), 0755);
+}
+
+bool accepts(const std::string &path) {
+  sockaddr_un addr{};
+  if (path.size() >= sizeof addr.sun_path) return false;
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+}  // namespace
 
 bool bus_answers(const std::string &socket_path) {
   sockaddr_un addr{};
   if (socket_path.size() >= sizeof addr.sun_path) return false;
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, socket_path.c_str(), socket_path.size() + 1);
-  const tq::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd || connect(fd.get(), reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0) return false;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
   // ubusd greets every client at once; a socket nobody serves does not.
   timeval limit{2, 0};
-  setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   char hello[12];
-  return recv(fd.get(), hello, sizeof hello, MSG_WAITALL) == static_cast<ssize_t>(sizeof hello);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+                  recv(fd, hello, sizeof hello, MSG_WAITALL) == static_cast<ssize_t>(sizeof hello);
+  ::close(fd);
+  return ok;
 }
 
 Ubusd::Ubusd(const std::string &socket_path) : socket_(socket_path) {
-#ifdef TQ_UBUSD
-  std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(socket_).parent_path(), error);
-  std::vector<std::string> args{TQ_UBUSD, "-s", socket_};
-  std::vector<char *> argv;
-  for (std::string &a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-    pid_ = -1;
+  if (access(TQ_UBUSD, X_OK) != 0) {
+    std::fprintf(stderr, "no ubusd at %s (scripts/build-third-party builds it)\n", TQ_UBUSD);
     return;
   }
-  for (int i = 0; i < 500 && !ok_; ++i) {
-    ok_ = access(socket_.c_str(), F_OK) == 0 && bus_answers(socket_);
-    if (!ok_) usleep(10000);
+  make_parents(socket_);
+  const char *argv[] = {TQ_UBUSD, "-s", socket_.c_str(), nullptr};
+  const pid_t parent = getpid();
+  pid_ = fork();
+  if (pid_ == 0) {
+    // Only async-signal-safe calls here: the test may run threads. A crashed test takes ubusd along.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    execv(argv[0], const_cast<char *const *>(argv));
+    _exit(127);
   }
-#endif
+  for (int i = 0; pid_ > 0 && i < 400 && !ok_; ++i) {
+    ok_ = accepts(socket_);
+    if (!ok_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
-
-bool Ubusd::ok() const { return ok_; }
-
-const std::string &Ubusd::socket() const { return socket_; }
 
 Ubusd::~Ubusd() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   waitpid(pid_, nullptr, 0);
+}
+
+std::string ubus_cli(const std::string &socket, const std::vector<std::string> &args, int &status) {
+  std::vector<std::string> argv{TQ_UBUS_CLI, "-s", socket};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Program cli(argv);
+  return cli.finish(status);
 }
 
 }  // namespace tqtest

@@ -166,22 +166,16 @@ def run(stack, reader):
 
 
 def bus_restart(stack):
-    """ubusd killed and started again: publish either puts tq back on the new bus by itself or leaves
-    at once with a failure status, so procd starts it again; hanging on without tq is the fault."""
+    """ubusd killed and started again: publish puts tq back on the new bus by itself (procd would
+    start it again only if it left)."""
     publish = stack.procs["publish"]
     stack.stop("ubusd", 9)
     stack.start_ubusd()
-    deadline = time.monotonic() + 5
+    deadline = time.monotonic() + 10
     while "tq" not in stack.objects() and publish.poll() is None and time.monotonic() < deadline:
         time.sleep(0.02)
-    if publish.poll() is None:
-        expect("tq" in stack.objects(), "bus publish neither re-registered tq nor left within 5 s")
-        print("bus restart: publish reconnected and registered tq again")
-    else:
-        expect(publish.returncode != 0, f"bus publish left with status {publish.returncode} when its bus went")
-        print(f"bus restart: publish left with status {publish.returncode}; restarted as procd would")
-        stack.procs.pop("publish")
-        stack.start_publish()
+    expect(publish.poll() is None, f"bus publish left with status {publish.returncode} when its bus went")
+    expect("tq" in stack.objects(), "bus publish did not register tq again on the new bus")
     # rpcd and uhttpd leave with their bus (procd starts them again on the router): so do we. Sessions
     # are gone with rpcd.
     for name in ("rpcd", "uhttpd"):
