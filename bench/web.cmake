@@ -9,9 +9,9 @@ if(NOT TARGET fixed_object OR NOT CURL_FOUND)
 endif()
 get_property(TQ_WEB_PREFIX GLOBAL PROPERTY TQ_WEB_PREFIX)
 add_executable(web_bench ${CMAKE_CURRENT_LIST_DIR}/web_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/web_ubus.c)
-target_include_directories(web_bench SYSTEM PRIVATE ${TQ_WEB_PREFIX}/include)
-target_link_libraries(web_bench PRIVATE benchmark::benchmark CURL::libcurl ${TQ_WEB_UBUS} ${TQ_WEB_BLOBMSG_JSON}
-  ${TQ_WEB_UBOX})
+target_include_directories(web_bench SYSTEM PRIVATE ${UBUS_INCLUDE_DIR} ${BLOBMSG_JSON_INCLUDE_DIR})
+target_link_libraries(web_bench PRIVATE benchmark::benchmark CURL::libcurl ${UBUS_LIBRARY} ${BLOBMSG_JSON_LIBRARY}
+  ${UBOX_LIBRARY})
 set_target_properties(web_bench PROPERTIES BUILD_RPATH ${TQ_WEB_PREFIX}/lib)
 target_compile_definitions(web_bench PRIVATE TQ_PYTHON="${Python3_EXECUTABLE}"
   TQ_WEB_DRIVER="${CMAKE_CURRENT_LIST_DIR}/web_stack.py" TQ_WEB_PREFIX="${TQ_WEB_PREFIX}"

@@ -5,8 +5,8 @@
 # tree they are fuzz targets (CMAKE_PREFIX_PATH=<prefix> scripts/fuzz uci_diff_read SECONDS; a
 # prefix built with CC=clang CFLAGS=-fsanitize=fuzzer-no-link guides the fuzzer by libuci's
 # branches too); elsewhere their corpora replay as ctest regressions (fuzz_corpus.<target>).
-find_path(UCI_INCLUDE_DIR uci.h HINTS ${PROJECT_SOURCE_DIR}/build/third-party/include)
-find_library(UCI_LIBRARY uci HINTS ${PROJECT_SOURCE_DIR}/build/third-party/lib)
+find_path(UCI_INCLUDE_DIR uci.h HINTS ${TQ_OPENWRT_PREFIX}/include)
+find_library(UCI_LIBRARY uci HINTS ${TQ_OPENWRT_PREFIX}/lib)
 # The prefix holds libraries for this machine: a cross build cannot link them.
 if(CMAKE_CROSSCOMPILING OR NOT UCI_INCLUDE_DIR OR NOT UCI_LIBRARY)
   return()

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "device/hardware.h"
+#include "device/shell_lines.h"
 #include "foundation/files.h"
 #include "sys/handles.h"
 #include "sys/name_chars.h"
@@ -40,7 +41,7 @@ extern "C" int read_tq_env(const char *name, char *buf, int size) noexcept {
   const tq::SysPath config("/etc/fw_env_tq.config");
   if (!tq::sys_file_usable(config)) return -1;  // fw_printenv would read whatever is there
   char command[160 + sizeof(tq::SysPath)] = {};
-  std::snprintf(command, sizeof command, "fw_printenv -c %s %s 2>/dev/null | cut -d '=' -f 2-", config.c_str(), name);
+  std::snprintf(command, sizeof command, tq::shell_lines::kFactoryValue, config.c_str(), name);
   const tq::UniqueMalloc<char> value(getShellCommandReturnDynamicLine(command));
   if (!value || value.get()[0] == '\0') return -1;
   std::snprintf(buf, static_cast<std::size_t>(size), "%s", value.get());

@@ -9,6 +9,7 @@
 #include "device/decimal.h"
 #include "device/device_name.h"
 #include "device/hardware_keys.h"
+#include "device/shell_lines.h"
 #include "sys/handles.h"
 #include "sys/sys_file.h"
 #include "sys/sys_path.h"
@@ -52,20 +53,14 @@ void read_phy_id(const char *reg2_command, const char *reg3_command, char (&id)[
 
 extern "C" char *get_device_art_position(void) noexcept {
   const tq::board::ArtSearch search = tq::board::exact_facts(tq_get_model()).art;
-  if (HeapText p = partition_in_mtd("cat %s | tr 'A-Z' 'a-z'| grep -E 'art|factory' |cut -d ':' -f 1"))
-    return p.release();
+  if (HeapText p = partition_in_mtd(tq::shell_lines::kMtdArt)) return p.release();
   if (search == tq::board::ArtSearch::kAlsoSetting0) {
-    if (HeapText p = partition_in_mtd("cat %s | tr 'A-Z' 'a-z' | grep -E 'setting0' | cut -d ':' -f 1"))
-      return p.release();
+    if (HeapText p = partition_in_mtd(tq::shell_lines::kMtdSetting0)) return p.release();
   }
-  const char *blkid =
-      search == tq::board::ArtSearch::kFactoryLabelOnly
-          ? "blkid  | grep -E 'factory|Factory' | grep -v 'partition' |cut -d ':' -f1|cut -d '/' -f3"
-          : "blkid  | grep -E '0:ART|art|factory|Factory' | grep -v 'partition' |cut -d ':' -f1|cut -d '/' -f3";
+  const char *blkid = search == tq::board::ArtSearch::kFactoryLabelOnly ? tq::shell_lines::kBlkidFactory
+                                                                        : tq::shell_lines::kBlkidArtOrFactory;
   if (HeapText p = partition_named_by(blkid)) return p.release();
-  if (HeapText p = partition_named_by("ubinfo -a | grep 'factory' -B 6 | head -n 1 | sed -E 's/.*Volume ID: "
-                                      "+([0-9]+).*on ([^)]+).*/\\2_\\1/'"))
-    return p.release();
+  if (HeapText p = partition_named_by(tq::shell_lines::kUbiFactory)) return p.release();
   return nullptr;
 }
 
@@ -77,7 +72,7 @@ extern "C" char *get_device_unique_password(void) noexcept {
   const tq::SysPath device = tq::SysPath::format("/dev/%s", partition.get());
   if (!device.ok()) return nullptr;
   Command command = {};
-  std::snprintf(command, sizeof command, "dd if=%s bs=1 count=10 skip=%s 2>/dev/null", device.c_str(), skip);
+  std::snprintf(command, sizeof command, tq::shell_lines::kPasswordBytes, device.c_str(), skip);
   HeapText password(getShellCommandReturnDynamicLine(command));
   if (!password || password.get()[0] == '\0') return nullptr;
   return password.release();
@@ -104,10 +99,9 @@ extern "C" int reduce_version_upgrade_check(const char *major, const char *minor
 
   char phy[16] = {};
   if (access(tq::SysPath("/usr/sbin/mii_mgr"), F_OK) == 0)
-    read_phy_id("mii_mgr -g -p 5 -r 2 | cut -d '=' -f2 | tr -d ' '",
-                "mii_mgr -g -p 5 -r 3 | cut -d '=' -f2 | tr -d ' '", phy);
+    read_phy_id(tq::shell_lines::kMiiMgrReg2, tq::shell_lines::kMiiMgrReg3, phy);
   else if (access(tq::SysPath("/usr/bin/mdio"), F_OK) == 0)
-    read_phy_id("mdio mdio-bus phy 5 raw 2 | cut -d 'x' -f2", "mdio mdio-bus phy 5 raw 3 | cut -d 'x' -f2", phy);
+    read_phy_id(tq::shell_lines::kMdioReg2, tq::shell_lines::kMdioReg3, phy);
   if (std::strstr(phy, unfit->unfit_phy) == nullptr) return 0;
 
   if (major == nullptr || minor == nullptr) return 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "board/catalogue.h"
+#include "device/shell_lines.h"
 #include "sys/handles.h"
 #include "sys/sys_file.h"
 #include "sys/sys_path.h"
@@ -24,7 +25,7 @@ bool is_customer_factory_model() {
   const tq::SysPath config("/etc/fw_env_tq.config");
   if (!tq::sys_file_usable(config)) return false;  // fw_printenv would read whatever is there
   char command[128 + sizeof(tq::SysPath)] = {};
-  std::snprintf(command, sizeof command, "fw_printenv -c %s 2>/dev/null | grep model=ORB", config.c_str());
+  std::snprintf(command, sizeof command, tq::shell_lines::kFactoryModel, config.c_str());
   const tq::UniqueMalloc<char> out(getShellCommandReturnDynamic(command));
   return out && std::strstr(out.get(), "ORB") != nullptr;
 }

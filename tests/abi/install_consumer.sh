@@ -12,7 +12,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
-libdir=$(find "$prefix" -name 'libtq-utils.so' -printf '%h\n' | head -n 1)
+libdir=$(dirname "$(find "$prefix" -name 'libtq-utils.so' | head -n 1)")
 pcdir=$libdir/pkgconfig
 
 # pkg-config finds the staged tree from the .pc file's own place, also after the tree has moved.
@@ -25,11 +25,13 @@ named=$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=prefix tq-utils)
 test "$(cd "$named" && pwd -P)" = "$staged" || { echo "pkg-config names $named, not $staged" >&2; exit 1; }
 cflags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags tq-utils)
 libs=$(PKG_CONFIG_PATH=$pcdir pkg-config --libs tq-utils)
+# The library's own dependencies, for a linker that does not read LD_LIBRARY_PATH (a cross one).
+deps_link=${LD_LIBRARY_PATH:+-Wl,-rpath-link,$LD_LIBRARY_PATH}
 # shellcheck disable=SC2086
-"$compiler" -std=c99 -Wall -Werror $cflags "$src/tests/abi/consumer.c" $libs -o "$work/by-pkg-config"
+"$compiler" -std=c99 -Wall -Werror $cflags "$src/tests/abi/consumer.c" $libs $deps_link -o "$work/by-pkg-config"
 test "$(LD_LIBRARY_PATH=$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} "$@" "$work/by-pkg-config")" = "parameter missing"
 
-cmake -S "$src/tests/abi/consumer" -B "$work/cm" -DCMAKE_PREFIX_PATH="$moved" \
+cmake -S "$src/tests/abi/consumer" -B "$work/cm" -DCMAKE_PREFIX_PATH="$moved" -DCMAKE_EXE_LINKER_FLAGS="$deps_link" \
   ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} >/dev/null
 cmake --build "$work/cm" >/dev/null
 test "$(LD_LIBRARY_PATH=$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} "$@" "$work/cm/consumer")" = "parameter missing"

@@ -1,7 +1,7 @@
 #!/bin/sh
-# usage: release.sh SOURCE-DIR [PREFIX-PATH]
+# usage: release.sh SOURCE-DIR OPENWRT-PREFIX
 # scripts/release on a copy of the repository: a reproducible tarball without packaging/ that
-# configures on its own (with the OpenWrt libraries under PREFIX-PATH), and a recipe whose address
+# configures on its own (with the OpenWrt libraries under OPENWRT-PREFIX), and a recipe whose address
 # and hash are that tarball's.
 set -eu
 src=$(cd "$1" && pwd)
@@ -36,7 +36,9 @@ printf '%s\n' "$list" | grep -q "^$name/src/" || fail "tarball lacks the sources
 if printf '%s\n' "$list" | grep -q "^$name/packaging"; then fail "tarball carries packaging/"; fi
 mkdir "$work/unpacked"
 tar -xzf "$work/out1/$name.tar.gz" -C "$work/unpacked"
-cmake -S "$work/unpacked/$name" -B "$work/configured" "-DCMAKE_PREFIX_PATH=${2:-}" -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=OFF >/dev/null ||
+# Beside no shared/ folder: OpenWrt's libraries come as from an SDK.
+cmake -S "$work/unpacked/$name" -B "$work/configured" -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=OFF \
+  -DTQ_OPENWRT_BUILD=OFF -DCMAKE_PREFIX_PATH="$2" >/dev/null ||
   fail "the tarball does not configure on its own"
 
 # Refusals: an address the recipe cannot carry, and a tree whose sources differ from HEAD.

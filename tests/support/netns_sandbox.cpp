@@ -72,8 +72,15 @@ void in_netns(const std::function<void()> &body) {
   });
 }
 
+// iproute2's own, by path: PATH may lead to busybox's ip, which lacks tuntap.
+const char *iproute2_ip() {
+  for (const char *path : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"})
+    if (access(path, X_OK) == 0) return path;
+  return "ip";
+}
+
 void run_ip(const std::string &args) {
-  const std::string command = "ip " + args;
+  const std::string command = std::string(iproute2_ip()) + " " + args;
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 

@@ -31,10 +31,15 @@ std::vector<Step> tour_steps(const std::string &readme) {
       continue;
     }
     if (!in_block) continue;
-    if (line.rfind("$ ", 0) == 0)
+    if (line.rfind("$ ", 0) == 0) {
       steps.push_back({line.substr(2), {}});
-    else if (!steps.empty())
+    } else if (!steps.empty()) {
+      // The tour shows the default build's firmware server; a package build names its own.
+      static const std::string shown_server = "https://firmware.tq-utils.example";
+      if (const size_t at = line.find(shown_server); at != std::string::npos)
+        line.replace(at, shown_server.size(), TQ_FIRMWARE_SERVER);
       steps.back().expected.push_back(line);
+    }
   }
   return steps;
 }

@@ -5,5 +5,6 @@ target_compile_definitions(test_tqutil PRIVATE TQUTIL_PATH="$<TARGET_FILE:tqutil
   TQUTIL_EMULATOR="${tqutil_emulator}"
   TQ_EXAMPLE_BOARDS="${PROJECT_SOURCE_DIR}/examples/boards")
 target_compile_definitions(test_tqutil PRIVATE TQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  TQ_PROJECT_VERSION="${PROJECT_VERSION}" TQ_MAN3_DIR="${CMAKE_BINARY_DIR}/man/man3")
+  TQ_PROJECT_VERSION="${PROJECT_VERSION}" TQ_MAN3_DIR="${CMAKE_BINARY_DIR}/man/man3"
+  TQ_FIRMWARE_SERVER="${TQ_FIRMWARE_SERVER}")
 

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands.h"
 #include "values.h"
@@ -105,8 +107,6 @@ const NamedValue *find_value(std::string_view name) {
 
 namespace {
 
-constexpr int kSectionCount = 3;
-const Section *sections() { return info_sections().data(); }
 
 // Every board has its hardware nodes; a folder without them (examples/boards itself, a typo'd
 // copy) would show a page of dashes that reads as a board with nothing on it.
@@ -132,8 +132,7 @@ void get_details() {
       "  NAME is any name info shows; where two sections show a name, the bare name is the\n"
       "  first one's and SECTION.NAME picks (capabilities.temperature). password is shown\n"
       "  only when asked for by name.\n");
-  for (int i = 0; i < kSectionCount; ++i) {
-    const Section &s = sections()[i];
+  for (const Section &s : info_sections()) {
     std::string line = std::string(s.name != nullptr ? s.name : "values") + ":";
     for (const NamedValue &v : s.values) {
       if (line.size() + std::strlen(v.name) > 92) {
@@ -160,15 +159,17 @@ int cmd_info(int argc, char **argv) {
              root != nullptr && *root != '\0' ? root : "this system");
     return kNo;
   }
-  Fields parts[kSectionCount];
-  for (int i = 0; i < kSectionCount; ++i) parts[i] = read_all(sections()[i], with_esim);
+  // The first section is the board's own values; the others nest under their names.
+  const std::span<const Section> sections = info_sections();
+  std::vector<Fields> parts;
+  for (const Section &s : sections) parts.push_back(read_all(s, with_esim));
   if (mode().json) {
     json_t *root = to_json(parts[0]);
-    for (int i = 1; i < kSectionCount; ++i) json_object_set_new(root, sections()[i].name, to_json(parts[i]));
+    for (size_t i = 1; i < sections.size(); ++i) json_object_set_new(root, sections[i].name, to_json(parts[i]));
     return print_json(root);
   }
-  for (int i = 0; i < kSectionCount; ++i) {
-    if (sections()[i].name != nullptr) std::printf("\n%s:\n", sections()[i].name);
+  for (size_t i = 0; i < sections.size(); ++i) {
+    if (sections[i].name != nullptr) std::printf("\n%s:\n", sections[i].name);
     print_fields(parts[i], 20);
   }
   return kOk;

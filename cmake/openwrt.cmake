@@ -1,0 +1,63 @@
+# OpenWrt's libubox, ubus and uci are built at configure time (scripts/build-third-party), so no
+# build can miss them: once for this machine, whose ubusd, ubus and uci are the tests' peers in every
+# build, and, when cross-compiling, once more with the target's toolchain for the library to link.
+# The target prefix goes on CMAKE_PREFIX_PATH. Where the libraries are provided already (an OpenWrt
+# SDK's staging folder, say), TQ_OPENWRT_BUILD=OFF leaves them to CMAKE_PREFIX_PATH.
+option(TQ_OPENWRT_BUILD "Build OpenWrt's libubox, ubus and uci from ../shared/third-party at configure" ON)
+set(tq_openwrt_native_default "${PROJECT_SOURCE_DIR}/build/third-party")
+if(CMAKE_CROSSCOMPILING)
+  set(tq_openwrt_default "${PROJECT_SOURCE_DIR}/build/third-party-${CMAKE_SYSTEM_PROCESSOR}")
+else()
+  set(tq_openwrt_default "${tq_openwrt_native_default}")
+endif()
+set(TQ_OPENWRT_NATIVE_PREFIX "${tq_openwrt_native_default}" CACHE PATH
+  "OpenWrt's libraries and tools built for this machine (the tests' ubusd, ubus and uci)")
+set(TQ_OPENWRT_PREFIX "${tq_openwrt_default}" CACHE PATH
+  "OpenWrt's libraries built for the target; a folder other than the native one is built with this build's compilers")
+set(TQ_OPENWRT_ARGS "" CACHE STRING "Further -DVAR=VALUE arguments for building the target's OpenWrt libraries")
+# Relative folders are the source tree's, as the script takes them.
+foreach(var IN ITEMS TQ_OPENWRT_NATIVE_PREFIX TQ_OPENWRT_PREFIX)
+  get_filename_component(${var} "${${var}}" ABSOLUTE BASE_DIR "${PROJECT_SOURCE_DIR}")
+endforeach()
+
+if(NOT TQ_OPENWRT_BUILD)
+  return()
+endif()
+
+function(tq_build_openwrt prefix)
+  set(script "${PROJECT_SOURCE_DIR}/scripts/build-third-party")
+  set(run ${CMAKE_COMMAND} -E env)
+  if(prefix STREQUAL TQ_OPENWRT_NATIVE_PREFIX)
+    # A cross toolchain file exports the target's pkg-config search to child processes.
+    list(APPEND run --unset=PKG_CONFIG_LIBDIR --unset=PKG_CONFIG_PATH --unset=PKG_CONFIG_SYSROOT_DIR)
+  endif()
+  execute_process(
+    COMMAND ${run} sh "${script}" "${prefix}" ${ARGN}
+    RESULT_VARIABLE status
+    OUTPUT_QUIET
+    ERROR_VARIABLE errors
+    ERROR_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0)
+    # Indented, so CMake prints the script's words as they are: one line for missing sources.
+    message(FATAL_ERROR " ${errors}")
+  endif()
+  file(GLOB tarballs "${PROJECT_SOURCE_DIR}/../shared/third-party/*.tar.gz")
+  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${script}" "${prefix}/.built" ${tarballs})
+  message(STATUS "OpenWrt's libraries: ${prefix}")
+endfunction()
+
+tq_build_openwrt("${TQ_OPENWRT_NATIVE_PREFIX}")
+if(NOT TQ_OPENWRT_PREFIX STREQUAL TQ_OPENWRT_NATIVE_PREFIX)
+  set(tq_openwrt_target_args -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER} -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
+  foreach(var IN ITEMS CMAKE_TOOLCHAIN_FILE TQ_CROSS_PREFIX)
+    if(${var})
+      list(APPEND tq_openwrt_target_args "-D${var}=${${var}}")
+    endif()
+  endforeach()
+  tq_build_openwrt("${TQ_OPENWRT_PREFIX}" ${tq_openwrt_target_args} ${TQ_OPENWRT_ARGS})
+  if(CMAKE_FIND_ROOT_PATH)
+    list(APPEND CMAKE_FIND_ROOT_PATH "${TQ_OPENWRT_PREFIX}")
+  endif()
+endif()
+list(PREPEND CMAKE_PREFIX_PATH "${TQ_OPENWRT_PREFIX}")
