@@ -107,7 +107,6 @@ const NamedValue *find_value(std::string_view name) {
 
 namespace {
 
-
 // Every board has its hardware nodes; a folder without them (examples/boards itself, a typo'd
 // copy) would show a page of dashes that reads as a board with nothing on it.
 bool is_board() {
