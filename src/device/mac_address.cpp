@@ -1,21 +1,16 @@
 #include <tq-utils.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 
-#include "device/model_table.h"
+#include "board/catalogue.h"
 #include "netconf/network_config.h"
 #include "sys/handles.h"
 
 namespace {
 
 constexpr std::size_t kMacTextLength = 17;  // six two-digit fields and five colons
-
-// Models whose second WAN port carries its own address, one above the base address.
-constexpr std::array<std::string_view, 3> kSecondWanMacModels = {"pk90", "kj43", "pk89"};
 
 }  // namespace
 
@@ -48,7 +43,7 @@ extern "C" void set_mac_by_device(const char *device, const char *mac) noexcept 
 }
 
 extern "C" void set_secondwan_mac(const char *device) noexcept {
-  if (device == nullptr || !tq::model_in(kSecondWanMacModels, tq_get_model())) return;
+  if (device == nullptr || !tq::board::exact_facts(tq_get_model()).second_wan_mac) return;
   char mac[kMacTextLength + 1] = {};
   // Without a whole base address there is nothing to derive from.
   if (read_tq_mac(mac, sizeof mac) != 0 || std::strlen(mac) < kMacTextLength) return;

@@ -52,8 +52,7 @@ extern "C" int is_usbethernet_device(const char *uevent) noexcept {
 extern "C" int get_device_usbwan_port(char *buf, int size) noexcept {
   if (buf == nullptr || size < 1) return -1;
   char otg[16] = {};
-  if (tq::read_sys_line(tq::SysPath("/proc/tq-hw-info/usb-otg"), otg, sizeof otg) != 0) return -1;
-  strip_trailing_newline(otg);
+  if (tq::read_hw_key(tq::hw_key("usb_otg"), otg, sizeof otg) != 0) return -1;
   if (std::strstr(otg, "true") == nullptr) return -1;
 
   const tq::UniqueDir dir(opendir(tq::SysPath("/sys/class/net/")));

@@ -1,0 +1,300 @@
+// Every model the library tells apart, one entry each (board/facts.h says what a member means).
+// A model that is not here gets every default.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "board/facts.h"
+
+namespace tq::board {
+
+inline constexpr std::array kModels = {
+    Model{.code = "dn30",
+          .exact = {.features = {.no_tethering = true, .mt_series = true}, .wan_cable = switch_port("switch0", "0")}},
+    Model{.code = "dn32",
+          .exact = {.network = kOverBus,
+                    .switch_reset = SwitchReset::kSwconfig,
+                    .wan_cable = switch_port("switch0", "5")},
+          .any_case = {.flash_kib = 131072}},
+    Model{.code = "dn33",
+          .exact = {.password_skip = "64",
+                    .second_wan = {"eth1"},
+                    .network = kOverBus,
+                    .power = {"cellular_reset", "1", "0", Pause::kShortReset},
+                    .image_in_rootfs = true,
+                    .second_wan_cable = interface("eth1")},
+          .any_case = {.release = Release::kOrbEdition, .orb_release = "%s/firmware/%s/orb-k2/release"}},
+    Model{.code = "dn34",
+          .exact = {.password_skip = "64",
+                    .second_wan = {"eth1"},
+                    .network = kOverBus,
+                    .power = usb_power(true),
+                    .max_image = kEightThousandMillion,
+                    .second_wan_cable = interface("eth1")}},
+    Model{.code = "dn35",
+          .exact = {.network = kOverBus, .power = {"gpio0", "1", "0"}, .switch_reset = SwitchReset::kSwconfig},
+          .any_case = {.release = Release::kRelease4, .flash_kib = 16384, .nand_flash_kib = 131072}},
+    Model{.code = "dn36",
+          .exact = {.network = kOverBus, .power = {"pci_power", "0", "1"}, .switch_reset = SwitchReset::kSwconfig},
+          .any_case = {.release = Release::kRelease4, .flash_kib = 16384}},
+    Model{.code = "dn37",
+          .exact = {.network = kOverBus, .power = {"lte_power", "0", "1"}, .switch_reset = SwitchReset::kSwconfig},
+          .any_case = {.release = Release::kRelease4, .flash_kib = 131072}},
+    // Its flash size is known under the exact code only.
+    Model{.code = "dn37v2",
+          .exact = {.second_wan = {"eth0"},
+                    .network = kOverBus,
+                    .power = {"lte_reset", "1", "0", Pause::kShortReset},
+                    .flash_kib = 131072,
+                    .second_wan_cable = interface("eth0")},
+          .any_case = {.release = Release::kOrbEdition, .orb_release = "%s/firmware/%s/orb-k3-pro/release"}},
+    Model{.code = "dn38",
+          .exact = {.password_skip = "64",
+                    .second_wan = {"eth1"},
+                    .network = kOverBus,
+                    .power = usb_power(true),
+                    .max_image = kEightThousandMillion,
+                    .second_wan_cable = interface("eth1")},
+          .any_case = {.release = Release::kOrbEdition, .orb_release = "%s/firmware/%s/orb-k1/release"}},
+    Model{.code = "fu21",
+          .exact = {.network = kOverBus, .switch_reset = SwitchReset::kPhyPower, .max_image = 64 * kMiB},
+          .any_case = {.release = Release::kRelease4, .flash_kib = 524288}},
+    Model{.code = "fu22",
+          .exact = {.network = {Restart::kScript, Reload::kBus},
+                    .switch_reset = SwitchReset::kSwconfig,
+                    .features = {.no_tethering = true}},
+          .any_case = {.flash_kib = 131072}},
+    Model{.code = "fu23",
+          .exact = {.network = {Restart::kBus, Reload::kAsRestart}, .wan_cable = switch_port("switch0", "0")},
+          .any_case = {.release = Release::kRelease4}},
+    Model{.code = "fu24",
+          .exact = {.network = {Restart::kBus, Reload::kScript}, .wan_cable = switch_port("switch0", "0")},
+          .any_case = {.release = Release::kRelease4}},
+    Model{.code = "fu25",
+          .exact = {.password_skip = "$((0x450))", .second_wan = {"eth1"}, .second_wan_cable = interface("eth1")}},
+    Model{.code = "fu26",
+          .exact = {.network = kOverBus,
+                    .switch_reset = SwitchReset::kSwconfig,
+                    .features = {.no_tethering = true, .wan_mac_from_base = true}},
+          .any_case = {.release = Release::kRelease4, .flash_kib = 16384}},
+    Model{.code = "hw31",
+          .exact = {.password_skip = "$((0x100))", .network = kOverBus, .power = usb_power(), .image_in_rootfs = true},
+          .any_case = {.release = Release::kRelease4}},
+    Model{.code = "hw32",
+          .exact = {.password_skip = "$((0x100))", .network = kOverBus, .power = usb_power(), .image_in_rootfs = true}},
+    Model{.code = "jq61",
+          .exact = {.password_skip = "64",
+                    .art = ArtSearch::kFactoryLabelOnly,
+                    .network = kOverBus,
+                    .max_image = kEightThousandMillion}},
+    Model{.code = "jq62",
+          .exact = {.network = kOverBus, .power = {"lte_power", "0", "1"}, .switch_reset = SwitchReset::kSwconfig},
+          .any_case = {.release = Release::kRelease4, .flash_kib = 16384, .nand_flash_kib = 131072}},
+    Model{.code = "kj41",
+          .exact = {.network = kOverBus, .switch_reset = SwitchReset::kPhyPower},
+          .any_case = {.release = Release::kRelease4, .flash_kib = 32768}},
+    Model{.code = "kj42",
+          .exact = {.switch_reset = SwitchReset::kPhyPower,
+                    .max_image = 64 * kMiB,
+                    .features = {.mesh_subnet_upgrade = true}},
+          .any_case = {.release = Release::kRelease4, .flash_kib = 524288}},
+    Model{.code = "kj43",
+          .exact = {.password_skip = "64",
+                    .silkprint = "LAN1",
+                    .second_wan_mac = true,
+                    .second_wan = {"eth1.3", true},
+                    .network = kOverBus,
+                    .image_in_rootfs = true,
+                    .wan_cable = switch_port("switch1", "1"),
+                    .second_wan_cable = switch_port("switch1", "2")}},
+    Model{.code = "pk81",
+          .exact = {.network = kOverBus, .features = {.mt_series = true}},
+          .any_case = {.release = Release::kRelease4, .flash_kib = 32768}},
+    Model{.code = "pk82",
+          .exact = {.network = kOverBus, .power = usb_power(), .max_image = kEightThousandMillion},
+          .unfit_phy = "03a2a411"},
+    Model{.code = "pk83", .exact = {.wan_cable = switch_port("switch0", "0")}},
+    Model{.code = "pk84",
+          .exact = {.password_skip = "64", .network = kOverBus, .power = usb_power()},
+          .any_case = {.open_edition = "pk84-open"}},
+    Model{.code = "pk85", .any_case = {.flash_kib = 16384}},
+    Model{.code = "pk86", .any_case = {.flash_kib = 16384}},
+    Model{.code = "pk86-v2",
+          .exact = {.network = kOverBus,
+                    .switch_reset = SwitchReset::kSwconfig,
+                    .features = {.mt_series = true},
+                    .wan_cable = switch_port("switch0", "0")},
+          .any_case = {.release = Release::kRelease4, .flash_kib = 16384}},
+    Model{.code = "pk88",
+          .exact = {.password_skip = "$((0x4040))",
+                    .second_wan = {"eth1"},
+                    .network = {Restart::kScript, Reload::kBus},
+                    .second_wan_cable = interface("eth1")}},
+    Model{.code = "pk89",
+          .exact = {.password_skip = "$((0x4040))",
+                    .second_wan_mac = true,
+                    .second_wan = {"eth0.2"},
+                    .network = {Restart::kBus, Reload::kScript},
+                    .switch_reset = SwitchReset::kSwconfig,
+                    .max_image = kEightThousandMillion,
+                    .second_wan_cable = switch_port("switch0", "0")}},
+    Model{.code = "pk90",
+          .exact = {.password_skip = "64",
+                    .silkprint = "WAN/LAN1",
+                    .second_wan_mac = true,
+                    .second_wan = {"lan1"},
+                    .network = kOverBus,
+                    .power = usb_power(),
+                    .max_image = kEightThousandMillion,
+                    .second_wan_cable = interface("lan1")},
+          .any_case = {.release = Release::kKestrelPartner, .open_edition = "pk90-open"}},
+    Model{.code = "pk91", .exact = {.wan_cable = switch_port("switch0", "0")}},
+    Model{.code = "qr11",
+          .exact = {.password_skip = "64", .network = kOverBus, .power = usb_power()},
+          .any_case = {.flash_kib = 131072}},
+    Model{.code = "qr12",
+          .exact = {.network = kOverBus,
+                    .switch_reset = SwitchReset::kPhyPower,
+                    .max_image = 128 * kMiB,
+                    .features = {.no_tethering = true}},
+          .any_case = {.release = Release::kRelease4, .flash_kib = 131072}},
+    Model{.code = "ty11",
+          .exact = {.network = kOverBus,
+                    .max_image = 256 * kMiB,
+                    .features = {.cbc_cipher = true, .partition_layout = true}},
+          .any_case = {.release = Release::kRelease4, .flash_kib = 524288}},
+    Model{.code = "ty12",
+          .exact = {.network = kOverBus,
+                    .switch_reset = SwitchReset::kSwconfig,
+                    .features = {.no_tethering = true, .mt_series = true},
+                    .wan_cable = switch_port("switch0", "0")},
+          .any_case = {.release = Release::kRelease4}},
+    Model{.code = "ty13",
+          .exact = {.password_skip = "$((0x4040))", .art = ArtSearch::kAlsoSetting0, .max_image = 128 * kMiB}},
+    Model{.code = "vy51",
+          .exact = {.password_skip = "$((0x4040))",
+                    .second_wan = {"eth1"},
+                    .network = kOverBus,
+                    .max_image = kEightThousandMillion,
+                    .second_wan_cable = interface("eth1")}},
+    Model{.code = "vy52",
+          .exact = {.password_skip = "$((0x4040))",
+                    .second_wan = {"eth1.2"},
+                    .network = {Restart::kBus, Reload::kScript},
+                    .max_image = kEightThousandMillion,
+                    .wan_cable = port_map(),
+                    .second_wan_cable = port_map()}},
+    Model{.code = "vy53",
+          .exact = {.password_skip = "64",
+                    .second_wan = {"eth1"},
+                    .network = {Restart::kBus, Reload::kScript},
+                    .image_in_rootfs = true,
+                    .second_wan_cable = interface("eth1")}},
+    Model{.code = "vy54",
+          .exact = {.password_skip = "$((0x100))", .network = kOverBus, .max_image = kEightThousandMillion}},
+    Model{.code = "vy55", .exact = {.second_wan = {"lan1"}, .second_wan_cable = interface("lan1")}},
+    Model{.code = "vy56",
+          .exact = {.password_skip = "64",
+                    .second_wan = {"eth1.2"},
+                    .network = {Restart::kBus, Reload::kScript},
+                    .max_image = kEightThousandMillion,
+                    .second_wan_cable = switch_port("switch1", "7")}},
+    Model{.code = "vy57",
+          .exact = {.password_skip = "64",
+                    .second_wan = {"eth1.2"},
+                    .network = {Restart::kBus, Reload::kScript},
+                    .max_image = kEightThousandMillion,
+                    .second_wan_cable = switch_port("switch1", "7")}},
+    Model{.code = "wz71",
+          .exact = {.password_skip = "$((0x4040))",
+                    .second_wan = {"lan"},
+                    .network = kOverBus,
+                    .features = {.mt_series = true},
+                    .second_wan_cable = interface("lan")},
+          .any_case = {.flash_kib = 131072}},
+    Model{.code = "wz72",
+          .exact = {.network = kOverBus, .switch_reset = SwitchReset::kSwconfig},
+          .any_case = {.release = Release::kRelease4, .flash_kib = 16384}},
+    Model{.code = "zd21",
+          .exact = {.network = kOverBus, .switch_reset = SwitchReset::kSwconfig},
+          .any_case = {.release = Release::kRelease4, .flash_kib = 16384}},
+    Model{.code = "zd22",
+          .exact = {.network = kOverBus, .switch_reset = SwitchReset::kSwconfig, .features = {.dual_firmware = true}},
+          .any_case = {.release = Release::kNandRelease4, .flash_kib = 16384, .nand_flash_kib = 131072}},
+    Model{.code = "zd23",
+          .exact = {.network = kOverBus, .switch_reset = SwitchReset::kSwconfig},
+          .any_case = {.release = Release::kRelease4}},
+    Model{.code = "zd24",
+          .exact = {.network = kOverBus,
+                    .switch_reset = SwitchReset::kSwconfig,
+                    .wan_cable = switch_port("switch0", "1")},
+          .any_case = {.release = Release::kRelease4, .flash_kib = 131072}},
+};
+
+constexpr char lower_ascii(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+constexpr bool same_code(std::string_view listed, std::string_view model, bool any_case) noexcept {
+  if (listed.size() != model.size()) return false;
+  for (std::size_t i = 0; i < listed.size(); ++i)
+    if (any_case ? lower_ascii(listed[i]) != lower_ascii(model[i]) : listed[i] != model[i]) return false;
+  return true;
+}
+
+// A code that differs from another only in letter case would make the any-case facts ambiguous.
+constexpr bool codes_distinct_in_any_case() noexcept {
+  for (std::size_t i = 0; i < kModels.size(); ++i)
+    for (std::size_t j = i + 1; j < kModels.size(); ++j)
+      if (same_code(kModels[i].code, kModels[j].code, true)) return false;
+  return true;
+}
+static_assert(codes_distinct_in_any_case(), "two catalogue entries share a code");
+
+// An ORB address is printed with the server and the code, in that order: two %s and no other %.
+constexpr bool orb_formats_take_server_and_code() noexcept {
+  for (const Model &m : kModels) {
+    if ((m.any_case.release == Release::kOrbEdition) != (m.any_case.orb_release != nullptr)) return false;
+    if (m.any_case.orb_release == nullptr) continue;
+    const std::string_view format = m.any_case.orb_release;
+    int conversions = 0;
+    for (std::size_t i = format.find('%'); i != std::string_view::npos; i = format.find('%', i + 2)) {
+      if (format.substr(i, 2) != "%s") return false;
+      ++conversions;
+    }
+    if (conversions != 2) return false;
+  }
+  return true;
+}
+static_assert(orb_formats_take_server_and_code(), "an ORB address format must be \"...%s...%s...\"");
+
+constexpr const Model *find_model(const char *model, bool any_case) noexcept {
+  if (model == nullptr) return nullptr;
+  for (const Model &m : kModels)
+    if (same_code(m.code, model, any_case)) return &m;
+  return nullptr;
+}
+
+// What a model without an entry, or no model code, gets.
+inline constexpr Model kUnlisted{};
+
+// The facts of `model` (NULL: no model code) compared exactly.
+constexpr const ExactFacts &exact_facts(const char *model) noexcept {
+  const Model *m = find_model(model, false);
+  return (m != nullptr ? *m : kUnlisted).exact;
+}
+
+// The facts of `model` compared without letter case.
+constexpr const AnyCaseFacts &any_case_facts(const char *model) noexcept {
+  const Model *m = find_model(model, true);
+  return (m != nullptr ? *m : kUnlisted).any_case;
+}
+
+// The entry with an unfit PHY whose code the model node's text contains, or nullptr.
+inline const Model *unfit_phy_model(const char *node_text) noexcept {
+  for (const Model &m : kModels)
+    if (m.unfit_phy != nullptr && std::string_view(node_text).find(m.code) != std::string_view::npos) return &m;
+  return nullptr;
+}
+
+}  // namespace tq::board
