@@ -1,0 +1,46 @@
+#include "validate/jansson_calls.h"
+
+#include <dlfcn.h>
+
+namespace tq::jansson {
+namespace {
+
+// The one name bound directly, as json-c has none like it: it finds the jansson that is loaded,
+// and keeps the library linked to it.
+void *loaded_jansson() noexcept {
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void *>(&jansson_version_str), &info) == 0 || info.dli_fname == nullptr) {
+    return nullptr;
+  }
+  return dlopen(info.dli_fname, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+}
+
+template <typename F>
+bool find(void *jansson, const char *name, F &fn) {
+  fn = reinterpret_cast<F>(dlsym(jansson, name));
+  return fn != nullptr;
+}
+
+const Calls *load() noexcept {
+  static Calls found;
+  // Never closed: the functions are used for the life of the process.
+  void *jansson = loaded_jansson();
+  if (jansson == nullptr) return nullptr;
+  const bool all = find(jansson, "json_object_iter", found.object_iter) &&
+                   find(jansson, "json_object_iter_next", found.object_iter_next) &&
+                   find(jansson, "json_object_iter_key", found.object_iter_key) &&
+                   find(jansson, "json_object_iter_value", found.object_iter_value) &&
+                   find(jansson, "json_array_size", found.array_size) &&
+                   find(jansson, "json_array_get", found.array_get) &&
+                   find(jansson, "json_string_value", found.string_value);
+  return all ? &found : nullptr;
+}
+
+}  // namespace
+
+const Calls *calls() noexcept {
+  static const Calls *const loaded = load();
+  return loaded;
+}
+
+}  // namespace tq::jansson
