@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "sys/symbols.h"
+
 namespace tq::jansson {
 namespace {
 
@@ -15,24 +17,18 @@ void *loaded_jansson() noexcept {
   return dlopen(info.dli_fname, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
 }
 
-template <typename F>
-bool find(void *jansson, const char *name, F &fn) {
-  fn = reinterpret_cast<F>(dlsym(jansson, name));
-  return fn != nullptr;
-}
-
 const Calls *load() noexcept {
   static Calls found;
   // Never closed: the functions are used for the life of the process.
   void *jansson = loaded_jansson();
   if (jansson == nullptr) return nullptr;
-  const bool all = find(jansson, "json_object_iter", found.object_iter) &&
-                   find(jansson, "json_object_iter_next", found.object_iter_next) &&
-                   find(jansson, "json_object_iter_key", found.object_iter_key) &&
-                   find(jansson, "json_object_iter_value", found.object_iter_value) &&
-                   find(jansson, "json_array_size", found.array_size) &&
-                   find(jansson, "json_array_get", found.array_get) &&
-                   find(jansson, "json_string_value", found.string_value);
+  const bool all = resolve(jansson, "json_object_iter", found.object_iter) &&
+                   resolve(jansson, "json_object_iter_next", found.object_iter_next) &&
+                   resolve(jansson, "json_object_iter_key", found.object_iter_key) &&
+                   resolve(jansson, "json_object_iter_value", found.object_iter_value) &&
+                   resolve(jansson, "json_array_size", found.array_size) &&
+                   resolve(jansson, "json_array_get", found.array_get) &&
+                   resolve(jansson, "json_string_value", found.string_value);
   return all ? &found : nullptr;
 }
 
