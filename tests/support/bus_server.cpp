@@ -84,7 +84,9 @@ BusPeer::BusPeer(const Board &board, std::function<void(int fd)> script) {
   thread_ = std::thread([this, script] {
     const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return;
-    tq::bus::send_all(fd, tq::bus::encode(tq::bus::kHello, 0, 1, tq::bus::Blob()), -1);
+    // A client id as ubusd gives them: libubus takes 1 for a channel's (on a big-endian CPU, where
+    // it reads the id without turning it round).
+    tq::bus::send_all(fd, tq::bus::encode(tq::bus::kHello, 0, 0x100, tq::bus::Blob()), -1);
     script(fd);
     close(fd);
   });
