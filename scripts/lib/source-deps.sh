@@ -52,8 +52,9 @@ build_dependency() {
   fi
 }
 
-# Static, position-independent OpenSSL from Debian's source into $2 (build folder $1) for
-# Configure's target $3; further arguments go to its Configure (no-asm, CC=..., say).
+# Position-independent OpenSSL from Debian's source into $2 (build folder $1) for Configure's
+# target $3, static unless "shared" is among the further arguments, which go to its Configure
+# (no-asm, CC=..., say).
 build_openssl() {
   dir=$1 into=$2 target=$3
   shift 3
