@@ -5,6 +5,18 @@
 #include "sys/symbols.h"
 
 namespace tq::jansson {
+
+#if TQ_JANSSON_STATIC
+
+const Calls *calls() noexcept {
+  static constexpr Calls linked = {json_object_iter,       json_object_iter_next, json_object_iter_key,
+                                   json_object_iter_value, json_array_size,       json_array_get,
+                                   json_string_value};
+  return &linked;
+}
+
+#else
+
 namespace {
 
 // The one name bound directly, as json-c has none like it: it finds the jansson that is loaded,
@@ -38,5 +50,7 @@ const Calls *calls() noexcept {
   static const Calls *const loaded = load();
   return loaded;
 }
+
+#endif
 
 }  // namespace tq::jansson

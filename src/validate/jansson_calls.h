@@ -1,6 +1,7 @@
 // The jansson functions the library calls, looked up in jansson itself rather than bound by name:
 // a loader that ignores symbol versions (musl's) binds a name to the first library that defines it,
 // and json-c, loaded first by a program that uses libblobmsg_json, defines several of jansson's.
+// A static jansson is the library's own hidden copy and is called directly.
 #pragma once
 
 #include <jansson.h>
