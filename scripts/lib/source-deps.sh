@@ -1,6 +1,7 @@
 # Helpers the cross legs share for building dependencies from Debian's source packages. Sourced;
 # the caller sets top (the tree), deps (a work folder kept between runs), prefix (where they
 # install), jobs, toolchain (a CMake toolchain file) and label (the leg's name, for messages).
+# shellcheck shell=sh disable=SC2154
 
 # Debian source package $1 unpacked (with Debian's patches) into $deps/src; prints its folder.
 debian_source() {
