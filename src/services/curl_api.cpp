@@ -1,7 +1,7 @@
 #include "services/curl_api.h"
 
 #if TQ_CURL_DLOPEN
-#include <dlfcn.h>
+#include "sys/symbols.h"
 #endif
 
 namespace tq {
@@ -12,13 +12,6 @@ namespace {
 
 // The soname the distributions and OpenWrt ship; its ABI has been stable since 2006.
 constexpr const char *kCurlSoname = "libcurl.so.4";
-
-template <class Fn>
-bool resolve(void *library, const char *name, Fn &fn) noexcept {
-  void *symbol = dlsym(library, name);
-  fn = reinterpret_cast<Fn>(symbol);
-  return symbol != nullptr;
-}
 
 struct LoadedCurl {
   CurlApi api{};

@@ -1,11 +1,14 @@
-#include <jansson.h>
 #include <tq-utils.h>
 
 #include <array>
 #include <cstdlib>
 #include <cstring>
 
+#include "validate/jansson_calls.h"
+
 namespace {
+
+using tq::jansson::Calls;
 
 // The line feed ends one sh command and starts the next, so it counts as a separator too.
 constexpr char kShellMetacharacters[] = "$&();<>`|\n";
@@ -35,13 +38,13 @@ class FrameStack {
   void pop() { --size_; }
 
   // False when no memory is left for another level.
-  bool push(json_t *container) {
+  bool push(const Calls &j, json_t *container) {
     if (size_ == capacity_ && !grow()) return false;
     Frame &f = frames_[size_++];
     f.container = container;
-    f.iter = json_is_object(container) ? json_object_iter(container) : nullptr;
+    f.iter = json_is_object(container) ? j.object_iter(container) : nullptr;
     f.index = 0;
-    f.count = json_is_array(container) ? json_array_size(container) : 0;
+    f.count = json_is_array(container) ? j.array_size(container) : 0;
     return true;
   }
 
@@ -66,18 +69,18 @@ class FrameStack {
 bool is_container(const json_t *v) { return json_is_object(v) || json_is_array(v); }
 
 // The next value of the frame's container that the walk visits; NULL when it has none left.
-json_t *next_child(Frame &f) {
+json_t *next_child(const Calls &j, Frame &f) {
   if (json_is_object(f.container)) {
     while (f.iter != nullptr) {
-      const char *key = json_object_iter_key(f.iter);
-      json_t *value = json_object_iter_value(f.iter);
-      f.iter = json_object_iter_next(f.container, f.iter);
+      const char *key = j.object_iter_key(f.iter);
+      json_t *value = j.object_iter_value(f.iter);
+      f.iter = j.object_iter_next(f.container, f.iter);
       if (skip_field(key) == 0 && value != nullptr) return value;
     }
     return nullptr;
   }
   while (f.index < f.count) {
-    if (json_t *element = json_array_get(f.container, f.index++)) return element;
+    if (json_t *element = j.array_get(f.container, f.index++)) return element;
   }
   return nullptr;
 }
@@ -99,17 +102,19 @@ extern "C" int skip_field(const char *key) noexcept {
 
 extern "C" int is_rce_risk(json_t *value) noexcept {
   if (value == nullptr) return 0;
-  if (!is_container(value)) return str_check_shell_injecting(json_string_value(value));
+  // Without jansson (or out of memory) the value cannot be cleared, so it is reported as risky.
+  const Calls *j = tq::jansson::calls();
+  if (j == nullptr) return 1;
+  if (!is_container(value)) return str_check_shell_injecting(j->string_value(value));
   FrameStack path;
-  // Out of memory the value cannot be cleared, so it is reported as risky.
-  if (!path.push(value)) return 1;
+  if (!path.push(*j, value)) return 1;
   while (!path.empty()) {
-    json_t *child = next_child(path.top());
+    json_t *child = next_child(*j, path.top());
     if (child == nullptr) {
       path.pop();
     } else if (is_container(child)) {
-      if (!path.push(child)) return 1;
-    } else if (str_check_shell_injecting(json_string_value(child)) != 0) {
+      if (!path.push(*j, child)) return 1;
+    } else if (str_check_shell_injecting(j->string_value(child)) != 0) {
       return 1;
     }
   }

@@ -63,10 +63,10 @@ TEST(NetStatus, NoTrackedAddressMeansOfflineWithoutOpeningASocket) {
   };
   for (const auto &[what, config] : configs) {
     SCOPED_TRACE(what);
-    tqtest::in_netns([config = config] {
+    tqtest::in_netns([text = config] {
       const tqtest::Board board;
       board.mkdir("/tmp");
-      if (config != nullptr) board.uci("tqconfig", config);
+      if (text != nullptr) board.uci("tqconfig", text);
       const tqtest::UseBoard use(board);
       forbid_sockets();
       EXPECT_EQ(get_net_status(), 0);
