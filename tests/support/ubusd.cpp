@@ -25,32 +25,34 @@ void make_parents(const std::string &path) {
     ::mkdir(path.substr(0, at).c_str(), 0755);
 }
 
-bool accepts(const std::string &path) {
+// A connection to the Unix socket at `path`; -1 when nothing takes it.
+int connect_to(const std::string &path) {
   sockaddr_un addr{};
-  if (path.size() >= sizeof addr.sun_path) return false;
+  if (path.size() >= sizeof addr.sun_path) return -1;
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0) return fd;
   if (fd >= 0) ::close(fd);
-  return ok;
+  return -1;
+}
+
+bool accepts(const std::string &path) {
+  const int fd = connect_to(path);
+  if (fd >= 0) ::close(fd);
+  return fd >= 0;
 }
 
 }  // namespace
 
 bool bus_answers(const std::string &socket_path) {
-  sockaddr_un addr{};
-  if (socket_path.size() >= sizeof addr.sun_path) return false;
-  addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, socket_path.c_str(), socket_path.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = connect_to(socket_path);
   if (fd < 0) return false;
   // ubusd greets every client at once; a socket nobody serves does not.
   timeval limit{2, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   char hello[12];
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
-                  recv(fd, hello, sizeof hello, MSG_WAITALL) == static_cast<ssize_t>(sizeof hello);
+  const bool ok = recv(fd, hello, sizeof hello, MSG_WAITALL) == static_cast<ssize_t>(sizeof hello);
   ::close(fd);
   return ok;
 }
