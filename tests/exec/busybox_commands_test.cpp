@@ -55,7 +55,7 @@ std::string run(const std::string &program, const std::vector<std::string> &argv
   return out;
 }
 
-std::string format(const char *fmt, const std::string &a, const std::string &b = "") {
+std::string command_line(const char *fmt, const std::string &a, const std::string &b = "") {
   char line[512];
   std::snprintf(line, sizeof line, fmt, a.c_str(), b.c_str());
   return line;
@@ -119,17 +119,18 @@ TEST_F(BusyboxLines, EveryPipelineGivesWhatTheLibraryParses) {
     std::string expected;
   };
   const Row rows[] = {
-      {"factory model", format(lines::kFactoryModel, "/etc/fw_env.config"), "fw_printenv",
+      {"factory model", command_line(lines::kFactoryModel, "/etc/fw_env.config"), "fw_printenv",
        "ethaddr=00:11:22:33:44:55\nmodel=ORB-X1\npartner=kestrel\n", "model=ORB-X1\n"},
-      {"factory value keeps later '='", format(lines::kFactoryValue, "/etc/fw_env.config", "partner"), "fw_printenv",
-       "partner=kest=rel\n", "kest=rel\n"},
-      {"mtd art, upper case", format(lines::kMtdArt, mtd), nullptr, "", "mtd2\n"},
-      {"mtd setting0", format(lines::kMtdSetting0, mtd), nullptr, "", "mtd5\n"},
+      {"factory value keeps later '='", command_line(lines::kFactoryValue, "/etc/fw_env.config", "partner"),
+       "fw_printenv", "partner=kest=rel\n", "kest=rel\n"},
+      {"mtd art, upper case", command_line(lines::kMtdArt, mtd), nullptr, "", "mtd2\n"},
+      {"mtd setting0", command_line(lines::kMtdSetting0, mtd), nullptr, "", "mtd5\n"},
       {"blkid art or factory", lines::kBlkidArtOrFactory, "blkid", blkid, "mmcblk0p5\nmmcblk0p7\n"},
       {"blkid factory", lines::kBlkidFactory, "blkid", blkid, "mmcblk0p7\n"},
       {"ubi volume, option after the pattern", lines::kUbiFactory, "ubinfo", ubinfo, "ubi1_2\n"},
-      {"password at a decimal offset", format(lines::kPasswordBytes, art, "64"), nullptr, "", "Ab3dE6gH9k"},
-      {"password at an arithmetic offset", format(lines::kPasswordBytes, art, "$((0x100))"), nullptr, "", "Pw3xQ9mZk2"},
+      {"password at a decimal offset", command_line(lines::kPasswordBytes, art, "64"), nullptr, "", "Ab3dE6gH9k"},
+      {"password at an arithmetic offset", command_line(lines::kPasswordBytes, art, "$((0x100))"), nullptr, "",
+       "Pw3xQ9mZk2"},
       {"mii_mgr register 2", lines::kMiiMgrReg2, "mii_mgr", "Get: phy[5].reg[2] = 03a2\n", "03a2\n"},
       {"mii_mgr register 3", lines::kMiiMgrReg3, "mii_mgr", "Get: phy[5].reg[3] = a411\n", "a411\n"},
       {"mdio register 2", lines::kMdioReg2, "mdio", "0x03a2\n", "03a2\n"},
