@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <sstream>
 
 #include "support/bus_programs.h"
 
