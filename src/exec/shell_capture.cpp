@@ -1,6 +1,7 @@
-// Shell commands through popen: whole output or first line, into a caller's buffer or the heap,
-// and detached starts that nobody waits for.
+// Shell commands' output: whole or first line, into a caller's buffer or the heap, and detached
+// starts that nobody waits for.
 #include <fcntl.h>
+#include <spawn.h>
 #include <tq-utils.h>
 #include <unistd.h>
 
@@ -15,11 +16,44 @@
 
 namespace {
 
-// "e": the read end must not leak into programs that other threads start meanwhile.
-tq::UniquePipe open_command(const char *cmd) noexcept {
-  if (cmd == nullptr) return tq::UniquePipe();
-  return tq::UniquePipe(popen(cmd, "re"));
-}
+// `sh -c cmd` with its standard output on a pipe, read as a stream; closing waits for the shell.
+// Not popen: musl's popen closes, in every child, the descriptors of every stream popen opened, and
+// a stream another thread is closing keeps its number in that list meanwhile; when pipe2 hands that
+// number out again as the new child's write end, the child closes it and the command fails.
+class CommandOutput {
+ public:
+  explicit CommandOutput(const char *cmd) noexcept {
+    int fds[2];
+    if (cmd == nullptr || pipe2(fds, O_CLOEXEC) != 0) return;
+    tq::UniqueFd read_end(fds[0]);
+    const tq::UniqueFd write_end(fds[1]);
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return;
+    char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>(cmd), nullptr};
+    const bool started = posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDOUT_FILENO) == 0 &&
+                         posix_spawn(&pid_, "/bin/sh", &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!started) {
+      pid_ = -1;
+      return;
+    }
+    stream_ = fdopen(read_end.get(), "r");
+    if (stream_ != nullptr) read_end.release();
+  }
+  ~CommandOutput() {
+    if (stream_ != nullptr) std::fclose(stream_);
+    if (pid_ > 0) tq::wait_child(pid_, nullptr);
+  }
+  CommandOutput(const CommandOutput &) = delete;
+  CommandOutput &operator=(const CommandOutput &) = delete;
+
+  explicit operator bool() const noexcept { return stream_ != nullptr; }
+  FILE *get() const noexcept { return stream_; }
+
+ private:
+  pid_t pid_ = -1;
+  FILE *stream_ = nullptr;
+};
 
 // Reads the rest of the output so the command is never cut short by a closed pipe.
 void discard_rest(FILE *stream) noexcept {
@@ -32,7 +66,7 @@ void discard_rest(FILE *stream) noexcept {
 
 extern "C" int getShellCommandReturn(const char *cmd, char *buf, size_t size) noexcept {
   if (buf == nullptr) return -1;
-  const tq::UniquePipe pipe = open_command(cmd);
+  const CommandOutput pipe(cmd);
   if (!pipe) return -1;
   std::memset(buf, 0, size);
   const size_t room = size > 0 ? size - 1 : 0;
@@ -49,7 +83,7 @@ extern "C" int getShellCommandReturn(const char *cmd, char *buf, size_t size) no
 }
 
 extern "C" char *getShellCommandReturnDynamic(const char *cmd) noexcept {
-  const tq::UniquePipe pipe = open_command(cmd);
+  const CommandOutput pipe(cmd);
   if (!pipe) return nullptr;
   tq::UniqueMalloc<char> text;
   size_t capacity = 0;
@@ -82,7 +116,7 @@ extern "C" char *getShellCommandReturnDynamic(const char *cmd) noexcept {
 extern "C" int getShellCommandReturnLine(const char *cmd, char *buf, size_t size) noexcept {
   if (buf == nullptr || size == 0) return -1;
   std::memset(buf, 0, size);
-  const tq::UniquePipe pipe = open_command(cmd);
+  const CommandOutput pipe(cmd);
   if (!pipe) return -1;
   const int limit = size > INT_MAX ? INT_MAX : static_cast<int>(size);
   if (std::fgets(buf, limit, pipe.get()) == nullptr) return -1;
@@ -94,7 +128,7 @@ extern "C" char *getShellCommandReturnDynamicLine(const char *cmd) noexcept {
   size_t capacity = 128;
   tq::UniqueMalloc<char> text(static_cast<char *>(std::malloc(capacity)));
   if (!text) return nullptr;
-  const tq::UniquePipe pipe = open_command(cmd);
+  const CommandOutput pipe(cmd);
   if (!pipe) return nullptr;
   size_t length = 0;
   for (int c; (c = getc_unlocked(pipe.get())) != EOF && c != '\n' && c != '\r';) {
