@@ -25,8 +25,13 @@ named=$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=prefix tq-utils)
 test "$(cd "$named" && pwd -P)" = "$staged" || { echo "pkg-config names $named, not $staged" >&2; exit 1; }
 cflags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags tq-utils)
 libs=$(PKG_CONFIG_PATH=$pcdir pkg-config --libs tq-utils)
-# The library's own dependencies, for a linker that does not read LD_LIBRARY_PATH (a cross one).
-deps_link=${LD_LIBRARY_PATH:+-Wl,-rpath-link,$LD_LIBRARY_PATH}
+# The library's own dependencies, for a linker that does not read LD_LIBRARY_PATH (a cross one),
+# where the linker knows the option (zig's does not, and needs none).
+deps_link=
+if [ -n "${LD_LIBRARY_PATH:-}" ] &&
+    echo 'int main(void) { return 0; }' | "$compiler" -x c - "-Wl,-rpath-link,$LD_LIBRARY_PATH" -o "$work/probe" 2>/dev/null; then
+  deps_link=-Wl,-rpath-link,$LD_LIBRARY_PATH
+fi
 # shellcheck disable=SC2086
 "$compiler" -std=c99 -Wall -Werror $cflags "$src/tests/abi/consumer.c" $libs $deps_link -o "$work/by-pkg-config"
 test "$(LD_LIBRARY_PATH=$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} "$@" "$work/by-pkg-config")" = "parameter missing"
