@@ -15,6 +15,7 @@ namespace {
 // A ubusd that procd restarts answers within milliseconds; a refused connect costs next to nothing,
 // so trying often puts the objects back well within a second.
 constexpr int kRetryMs = 100;
+constexpr int kWatchMs = 500;
 
 struct Published {
   const BusObject *source = nullptr;
@@ -30,6 +31,7 @@ struct Publisher {
   OffLoop off_loop;
   ReplyBuf reply;  // quick answers, one at a time on the loop
   uloop_timeout retry = {};
+  uloop_timeout watch = {};
   int status = 0;
 };
 
@@ -93,6 +95,13 @@ void on_lost(ubus_context *) {
   uloop_timeout_set(&publisher->retry, kRetryMs);
 }
 
+// libubus reports a lost bus from its read handler; where the loop took the connection out on a
+// hang-up without running that handler (seen under qemu-user), nothing would ever register again.
+void on_watch(uloop_timeout *watch) {
+  if (!publisher->ctx.sock.registered && !publisher->retry.pending) on_lost(&publisher->ctx);
+  uloop_timeout_set(watch, kWatchMs);
+}
+
 int register_all(Publisher &p, std::span<const BusObject *const> objects) {
   for (const BusObject *source : objects) {
     uint32_t id = 0;
@@ -134,13 +143,16 @@ int publish_objects(const char *socket, std::span<const BusObject *const> object
   }
   if (status == 0) {
     p.retry.cb = on_retry;
+    p.watch.cb = on_watch;
     p.ctx.connection_lost = on_lost;
     ubus_add_uloop(&p.ctx);
+    uloop_timeout_set(&p.watch, kWatchMs);
     if (hooks.ready) hooks.ready();
     if (hooks.on_loop) hooks.on_loop();
     uloop_run();
     status = p.status;
     uloop_timeout_cancel(&p.retry);
+    uloop_timeout_cancel(&p.watch);
   }
   ubus_shutdown(&p.ctx);
   publisher = nullptr;
