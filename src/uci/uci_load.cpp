@@ -1,5 +1,4 @@
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,8 +21,7 @@ namespace {
 // does not hold us: we read anyway.
 bool read_delta(const char *path, std::string &text) {
   const UniqueFd fd(open_shared_tmp_record(path, kDeltaLimit));
-  struct stat st;
-  if (!fd || fstat(fd.get(), &st) != 0 || static_cast<unsigned long long>(st.st_size) > kDeltaLimit) return false;
+  if (!fd) return false;
   for (int tries = 0; tries < 50 && flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK; ++tries)
     usleep(2000);
   return read_all(fd.get(), text, kDeltaLimit);
