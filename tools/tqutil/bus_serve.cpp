@@ -6,10 +6,8 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include "bus_board.h"
 #include "bus_publish.h"
 #include "commands.h"
+#include "exec/child_wait.h"
 #include "sys/handles.h"
 #include "sys/sys_path.h"
 
@@ -63,15 +62,7 @@ pid_t start_ubusd(const std::string &socket, const std::string &acl_dir) {
   return pid;
 }
 
-bool exited(pid_t pid) {
-  int raw;
-  return waitpid(pid, &raw, WNOHANG) == pid;
-}
-
-struct UbusdWatch {
-  uloop_fd fd;
-  pid_t pid;
-};
+bool exited(pid_t pid) { return tq::wait_child(pid, nullptr, WNOHANG) == pid; }
 
 void on_ubusd_exit(uloop_fd *, unsigned int) {
   std::fprintf(stderr, "tqutil bus: ubusd exited\n");
@@ -104,10 +95,10 @@ int serve_board_bus(const char *socket, bool system) {
   }
   int status = kNo;
   if (up) {
-    UbusdWatch watch{{}, pid};
-    watch.fd.fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    watch.fd.cb = on_ubusd_exit;
-    const tq::UniqueFd pidfd(watch.fd.fd);
+    uloop_fd watch{};
+    watch.fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    watch.cb = on_ubusd_exit;
+    const tq::UniqueFd pidfd(watch.fd);
     const BusObject *objects[] = {&board_object(), &network_object()};
     PublishHooks hooks;
     hooks.ready = [socket] {
@@ -115,17 +106,15 @@ int serve_board_bus(const char *socket, bool system) {
       std::fflush(stdout);
     };
     hooks.on_loop = [&watch] {
-      if (watch.fd.fd >= 0) uloop_fd_add(&watch.fd, ULOOP_READ);
+      if (watch.fd >= 0) uloop_fd_add(&watch, ULOOP_READ);
     };
     status = publish_objects(socket, objects, hooks);
-    if (watch.fd.registered) uloop_fd_delete(&watch.fd);
+    if (watch.registered) uloop_fd_delete(&watch);
   } else {
     std::fprintf(stderr, "tqutil bus: ubusd did not answer on %s\n", socket);
   }
   kill(pid, SIGTERM);
-  int raw;
-  while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
-  }
+  tq::wait_child(pid, nullptr);
   return status;
 }
 
