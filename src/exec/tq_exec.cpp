@@ -21,16 +21,17 @@
 
 #include "exec/child_wait.h"
 #include "exec/output_capture.h"
+#include "exec/search_list.h"
 #include "sys/clock.h"
 #include "sys/handles.h"
 
 namespace {
 
 using tq::exec::Capture;
+using tq::exec::kDefaultSearchList;
 using tq::exec::open_pipe;
 using tq::exec::Pipe;
 
-constexpr char kDefaultSearchList[] = "/sbin:/usr/sbin:/bin:/usr/bin";
 constexpr time_t kTimeLimitSeconds = 30;
 constexpr int kExitCannotRun = 127;  // what shells report for a command that cannot be run
 

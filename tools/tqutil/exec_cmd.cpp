@@ -16,6 +16,7 @@
 
 #include "commands.h"
 #include "exec/child_wait.h"
+#include "exec/search_list.h"
 #include "sys/clock.h"
 #include "sys/handles.h"
 
@@ -30,7 +31,7 @@ constexpr int kLimitMs = 30000;
 // Standard output and error are ours, inherited; 0 or posix_spawn's error.
 int start(pid_t &pid, std::vector<char *> &argv) {
   // With PATH unset, the list that tq_exec searches.
-  setenv("PATH", "/sbin:/usr/sbin:/bin:/usr/bin", 0);
+  setenv("PATH", tq::exec::kDefaultSearchList, 0);
   // A SIGCHLD ignored by whoever started us would take the program's status with it.
   signal(SIGCHLD, SIG_DFL);
   int rc = posix_spawnp(&pid, argv[1], nullptr, nullptr, argv.data() + 1, environ);
