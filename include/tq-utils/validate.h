@@ -65,13 +65,18 @@ int check_subnet_netmask(const char *subnet, const char *mask) TQ_NOEXCEPT;
 
 /**
  * str_check_ip_format: whether a text looks like a dotted IPv4 address (loose: four groups of
- * one to three digits). 1 or 0.
+ * one to three digits; only each group's leading number is read, so "1.2.3.4x" passes). 1 or 0.
+ * A text holding a shell metacharacter, a quote, a backslash, a glob character, a control
+ * character or a blank inside it answers 0, so a checked text is one word on a command line.
  */
 int str_check_ip_format(const char *str) TQ_NOEXCEPT;
 
 /**
  * check_allowip: whether a text is an acceptable allowed-address entry.
  * 0 for "a.b.c.d", "a.b.c.d/n" (n 0 to 32) or the catch-all routes, 1 otherwise -- note 0 for yes.
+ * Of a comma-separated list only the first entry is examined, but the whole text answers 1 when
+ * it holds a shell metacharacter, a quote, a backslash, a glob character, a control character or
+ * a blank inside an entry (blanks around entries are allowed).
  */
 int check_allowip(const char *str) TQ_NOEXCEPT;
 

@@ -27,6 +27,30 @@ bool read_dotted_quad(const char *text, uint32_t &value) {
 // atoi's reading, but in a long so that an out-of-range piece cannot wrap into range.
 long leading_number(const char *text) { return std::strtol(text, nullptr, 10); }
 
+// The loose rules below read only a leading number of each field, so "10.0.0.0/8;reboot" would
+// pass them; a handler that checks an entry and then puts it in a command line must get no text
+// the shell would treat as more than a word. Blanks may stand around an entry, never inside one.
+bool is_shell_inert(const char *text) {
+  constexpr char kShellSpecial[] = "|&;<>()$`\\\"'*?[]#~{}!";
+  bool in_entry = false;   // a non-blank seen since the last comma
+  bool blank_run = false;  // blanks after it, not yet followed by anything
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != '\0'; ++p) {
+    const unsigned char c = *p;
+    if (c == ' ' || c == '\t') {
+      blank_run = in_entry;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7f || std::strchr(kShellSpecial, c) != nullptr) return false;
+    if (c == ',') {
+      in_entry = blank_run = false;
+      continue;
+    }
+    if (blank_run) return false;
+    in_entry = true;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int if_a_string_is_a_valid_ipv4_address(const char *str) noexcept {
@@ -53,7 +77,7 @@ extern "C" int check_subnet_netmask(const char *subnet, const char *mask) noexce
 }
 
 extern "C" int str_check_ip_format(const char *str) noexcept {
-  if (str == nullptr || std::strlen(str) > 16) return 0;
+  if (str == nullptr || std::strlen(str) > 16 || !is_shell_inert(str)) return 0;
   char copy[64] = {};
   std::strncpy(copy, str, sizeof copy - 1);
   char *pieces[10];
@@ -66,7 +90,7 @@ extern "C" int str_check_ip_format(const char *str) noexcept {
 }
 
 extern "C" int check_allowip(const char *str) noexcept {
-  if (str == nullptr) return 1;
+  if (str == nullptr || !is_shell_inert(str)) return 1;
   if (std::strcmp(str, "0.0.0.0/0") == 0 || std::strcmp(str, "0.0.0.0/0,::/0") == 0) return 0;
   if (std::strchr(str, '/') == nullptr) return str_check_ip_format(str) == 1 ? 0 : 1;
   char address[32] = {};

@@ -56,7 +56,7 @@ TEST(SubnetNetmask, RefusesHostBitsUnderTheMask) {
 TEST(IpFormat, LooseFourPieceRule) {
   for (const TextCase &c : {
            TextCase{"1.2.3.4", 1}, TextCase{"255.255.255.255", 1}, TextCase{"0.0.0.0", 1}, TextCase{"1..2.3.4", 1},
-           TextCase{"1.2.3.4x", 1}, TextCase{" 1. 2.3.4\r\n", 1}, TextCase{".1.2.3.4.", 1}, TextCase{"a.b.c.d", 1},
+           TextCase{"1.2.3.4x", 1}, TextCase{" 1.2.3.4\t", 1}, TextCase{".1.2.3.4.", 1}, TextCase{"a.b.c.d", 1},
            TextCase{"1.2.3.4         ", 1},   // 16 characters, the blanks trimmed
            TextCase{"1.2.3.4          ", 0},  // 17: refused before any parsing
            TextCase{"1.2.3", 0}, TextCase{"1.2.3.4.5", 0}, TextCase{"1.2.3.256", 0}, TextCase{"1.2.3.-1", 0},
@@ -78,7 +78,7 @@ TEST(AllowIp, ZeroForAcceptableEntries) {
            TextCase{"10.0.0.0/x", 0},                 // no digits: its value is 0
            TextCase{"10.0.0.0/8,192.168.0.0/16", 0},  // only the first entry is read
            TextCase{"0.0.0.0/0 ", 0},
-           TextCase{"10.0.0.0/ 8", 0},
+           TextCase{"10.0.0.0/8, 192.168.0.0/16 ", 0},  // blanks around entries
            TextCase{"10.0.0.0/33", 1},
            TextCase{"10.0.0.0/-1", 1},
            TextCase{"10.0.0.0/", 1},
@@ -93,6 +93,21 @@ TEST(AllowIp, ZeroForAcceptableEntries) {
     EXPECT_EQ(check_allowip(c.text), c.result) << '"' << c.text << '"';
   }
   EXPECT_EQ(check_allowip(nullptr), 1);
+}
+
+// The loose rules read only a leading number of each field; a text the shell would split or run
+// must not pass them, anywhere in a list.
+TEST(AddressTexts, RefuseWhatTheShellWouldReadAsMore) {
+  for (const char *text :
+       {"10.0.0.0/8;reboot", "1.2.3.4/32|id", "10.0.0.0/8 $(reboot)", "10.0.0.0/8\nreboot", "10.0.0.0/8`id`",
+        "10.0.0.0/8&", "10.0.0.0/8>x", "10.0.0.0/8'", "10.0.0.0/8\"", "10.0.0.0/8\\", "10.0.0.0/ 8", "10.0.0.0/8\r",
+        "10.0.0.0/8,1.2.3.4;reboot", "10.0.0.0/8,1.2 .3.4", "10.0.0.0/8*", "0.0.0.0/0;id", "0.0.0.0/0,::/0\n"}) {
+    EXPECT_EQ(check_allowip(text), 1) << '"' << text << '"';
+  }
+  for (const char *text : {"1.2.3.4;reboot", "1.2.3.4|id", "1.2.3.4 x", "1. 2.3.4", "1.2.3.4\n", "1.2.3.4$x",
+                           "1.2.3.4'", "1.2.3.4\\", "1.2.3.4\x7f"}) {
+    EXPECT_EQ(str_check_ip_format(text), 0) << '"' << text << '"';
+  }
 }
 
 TEST(PortText, OneForAnyNonDigit) {
