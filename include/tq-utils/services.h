@@ -15,15 +15,17 @@ TQ_BEGIN_DECLS
 /**
  * tq_ubus_call, tq_ubus_par_call: call one method of one bus object.
  * path names the object ("network"), method its method ("reload"); json holds the arguments as a
- * JSON object text, read by the bus's own JSON reader (libblobmsg_json: text that is not an object
- * sends no arguments; tq_ubus_call sends none). timeout is in MILLISECONDS; 0 waits without limit,
+ * JSON object text, read by the bus's own JSON reader (libblobmsg_json); NULL json, like
+ * tq_ubus_call, sends none. Text that is not a JSON object calls nothing and returns 12, the
+ * status `ubus call` gives for arguments it cannot parse. timeout is in MILLISECONDS; 0 waits without limit,
  * a negative value sends the call and returns 7 at once (ubusd may then drop the call unrun, since
  * its sender has hung up).
  *
  * Returns -1 when the bus is unreachable or has no such object (or path or method is NULL), else
  * the bus's own status: 0 when the method ran and answered, or a bus status code (for example
  * 3 method not found, 2 invalid argument or arguments over 1 MiB, 7 timeout, 10 the bus went away
- * during the call, 12 a reply nested deeper than 32 levels, refused before it is formatted). When
+ * during the call, 12 unparsable arguments or a reply nested deeper than 32 levels, refused before
+ * it is formatted). When
  * reply is not NULL and the call succeeded with data, *reply receives that data as indented JSON
  * text (as the bus's own formatter prints it), to be released with free(); otherwise *reply is
  * not written.

@@ -10,7 +10,8 @@ namespace tq::bus {
 inline SysPath socket_path() noexcept { return SysPath("/var/run/ubus/ubus.sock"); }
 
 // -1 when the bus cannot be reached or has no such object; otherwise the invoke status.
-// `args_json` NULL sends no arguments; text that is not a JSON object sends none either.
+// `args_json` NULL sends no arguments; text that is not a JSON object calls nothing and gives
+// UBUS_STATUS_PARSE_ERROR.
 // When `reply` is not NULL and the call succeeded with data, *reply receives that data as
 // malloc'd JSON text in the indented layout; otherwise *reply is not written.
 int invoke(const char *object, const char *method, const char *args_json, int timeout_ms, char **reply) noexcept;

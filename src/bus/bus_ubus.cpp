@@ -169,13 +169,14 @@ ubus_context *connect_bus() {
 
 int invoke(const char *object, const char *method, const char *args_json, int timeout_ms, char **reply) noexcept {
   if (object == nullptr || method == nullptr) return -1;
-  const SigpipeHeld sigpipe;
-  // Declared first, released last: the buffer is freed before the connection is closed.
-  const UniqueContext ctx(connect_bus());
-  if (!ctx) return -1;
+  // Arguments are read before anything is sent: text that is not a JSON object calls nothing, as
+  // with `ubus call`, rather than running the method without them.
   MessageBuffer message;
   blob_buf_init(message.get(), 0);
-  if (args_json != nullptr) blobmsg_add_json_from_string(message.get(), args_json);
+  if (args_json != nullptr && !blobmsg_add_json_from_string(message.get(), args_json)) return UBUS_STATUS_PARSE_ERROR;
+  const SigpipeHeld sigpipe;
+  const UniqueContext ctx(connect_bus());
+  if (!ctx) return -1;
   Call call;
   call.out = reply;
   {

@@ -8,7 +8,5 @@ extern "C" int tq_ubus_call(const char *path, const char *method, int timeout, c
 
 extern "C" int tq_ubus_par_call(const char *path, const char *method, const char *json, int timeout,
                                 char **reply) noexcept {
-  // Text that is not a JSON object, NULL included, sends the call without arguments.
-  static constexpr char kNoArguments[] = "";
-  return tq::bus::invoke(path, method, json != nullptr ? json : kNoArguments, timeout, reply);
+  return tq::bus::invoke(path, method, json, timeout, reply);
 }

@@ -102,11 +102,6 @@ TEST_F(OnBus, ParCallSendsTheMembersOfAnObjectOnly) {
       {"{\"a\":1} garbage", "{\"a\":1}"},
       {"{\"a\":1,\"b\":2,\"a\":3}", "{\"a\":3,\"b\":2}"},
       {"{\"s\":\"ab\\u0000cd\"}", "{\"s\":\"ab\"}"},
-      {"not json", "{}"},
-      {"", "{}"},
-      {"[1,2,3]", "{}"},
-      {"42", "{}"},
-      {"{\"a\":1", "{}"},
       {nullptr, "{}"},
   };
   std::vector<std::string> expected;
@@ -119,11 +114,22 @@ TEST_F(OnBus, ParCallSendsTheMembersOfAnObjectOnly) {
   EXPECT_EQ(objects->calls(), expected);
 }
 
+// Arguments that are not a JSON object must not run the method without them: a handler passing
+// "not json; reboot" to network reload would otherwise reload the network.
+TEST_F(OnBus, ParCallWithTextThatIsNoObjectCallsNothing) {
+  for (const char *json : {"not json at all; reboot", "", "[1,2,3]", "42", "{\"a\":1", "null"}) {
+    char *reply = nullptr;
+    EXPECT_EQ(tq_ubus_par_call("test", "echo", json, 1000, &reply), 12) << json;
+    EXPECT_EQ(reply, nullptr);
+  }
+  EXPECT_EQ(objects->calls(), std::vector<std::string>{});
+}
+
 TEST_F(OnBus, NestingBeyondThirtyTwoLevelsIsNotSent) {
   const auto nested = [](int arrays) { return "{\"a\":" + std::string(arrays, '[') + std::string(arrays, ']') + "}"; };
   EXPECT_EQ(tq_ubus_par_call("test", "nodata", nested(31).c_str(), 1000, nullptr), 0);
-  EXPECT_EQ(tq_ubus_par_call("test", "nodata", nested(32).c_str(), 1000, nullptr), 0);
-  EXPECT_EQ(objects->calls(), (std::vector<std::string>{"test nodata " + nested(31), "test nodata {}"}));
+  EXPECT_EQ(tq_ubus_par_call("test", "nodata", nested(32).c_str(), 1000, nullptr), 12);
+  EXPECT_EQ(objects->calls(), (std::vector<std::string>{"test nodata " + nested(31)}));
 }
 
 // A negative limit does not wait (whether the method runs is ubusd's affair: it may drop what a

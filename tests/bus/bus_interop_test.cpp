@@ -91,7 +91,7 @@ TEST_F(OnBus, ArgumentsReadAlikeEverywhere) {
       {"{\"s\":\"ab\\u0000cd\",\"\":5}", "{\"s\":\"ab\",5}"},
       {"{\"a\":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
        "{\"a\":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}"},
-      // Refused whole: the library's call goes without arguments.
+      // Refused whole: neither the library nor the CLI calls the method.
       {"{\"a\":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}", "{}"},
       {"{\"a\":.5}", "{}"},
       {"{\"a\":inf}", "{}"},
@@ -108,13 +108,14 @@ TEST_F(OnBus, ArgumentsReadAlikeEverywhere) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.json);
+    const bool refused = std::string(c.echoed) == "{}";
     char *reply = nullptr;
-    EXPECT_EQ(tq_ubus_par_call("test", "echo", c.json, 2000, &reply), 0);
+    EXPECT_EQ(tq_ubus_par_call("test", "echo", c.json, 2000, &reply), refused ? 12 : 0);
     const std::string text = tqtest::take(reply);
     // A member without a name is not JSON a reader takes back; compare it as printed.
-    EXPECT_EQ(text, pretty(c.echoed));
-    // The CLI refuses what the library sends without arguments ("Parsing message data failed").
-    const bool refused = std::string(c.echoed) == "{}";
+    if (!refused) {
+      EXPECT_EQ(text, pretty(c.echoed));
+    }
     int status = 0;
     EXPECT_EQ(cli(socket, "echo", c.json, true, status), refused ? "" : std::string(c.echoed) + "\n");
     EXPECT_EQ(status, refused ? 12 : 0);
