@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "uci/name_index.h"
 
 namespace tq::uci {
 
@@ -159,40 +162,157 @@ bool parse_change(std::string_view arg, std::string_view config, Change &out) {
   return true;
 }
 
-void erase_section(Package &p, const Section *s) { p.sections.erase(p.sections.begin() + (s - p.sections.data())); }
+// The package while changes replay onto it. Sections and options are found through indexes, so a
+// delta of many thousand lines costs time in proportion to its length; a deleted one only loses
+// its name (no valid name is empty) and the dead are dropped once at the end, since erasing from
+// the middle of a vector on every line would move the rest each time.
+class Replay {
+  // A few options are found faster by looking at each; a long section gets an index.
+  static constexpr size_t kFewOptions = 16;
 
-void set(Package &p, const Change &c, Section *s, Option *o) {
+  struct OptionIndex {
+    bool built = false;
+    NameIndex names;
+  };
+
+  auto section_name() const {
+    return [this](size_t i) { return compared(p_.sections[i].name); };
+  }
+  static auto option_name(const Section &s) {
+    return [&s](size_t i) { return compared(s.options[i].name); };
+  }
+  size_t position(const Section &s) const { return static_cast<size_t>(&s - p_.sections.data()); }
+  static size_t place_of(const Section &s, const Option &o) { return static_cast<size_t>(&o - s.options.data()); }
+
+ public:
+  explicit Replay(Package &p) : p_(p) { index_all(); }
+
+  Section *section(std::string_view name) {
+    const size_t at = sections_.find(name, section_name());
+    return at == NameIndex::kNone ? nullptr : &p_.sections[at];
+  }
+
+  Option *option(Section &s, std::string_view name) {
+    OptionIndex &index = options_[position(s)];
+    if (!index.built) {
+      for (Option &o : s.options)
+        if (compared(o.name) == name) return &o;
+      return nullptr;
+    }
+    const size_t at = index.names.find(name, option_name(s));
+    return at == NameIndex::kNone ? nullptr : &s.options[at];
+  }
+
+  Section &add_section(Section section) {
+    const size_t at = p_.sections.size();
+    p_.sections.push_back(std::move(section));
+    options_.emplace_back();
+    sections_.add(at, p_.sections[at].name, section_name());
+    return p_.sections[at];
+  }
+
+  Option &add_option(Section &s, Option option) {
+    const size_t at = s.options.size();
+    s.options.push_back(std::move(option));
+    OptionIndex &index = options_[position(s)];
+    if (!index.built && at >= kFewOptions) {
+      index.built = true;
+      for (size_t i = 0; i < at; ++i) index.names.add(i, s.options[i].name, option_name(s));
+    }
+    if (index.built) index.names.add(at, s.options[at].name, option_name(s));
+    return s.options[at];
+  }
+
+  void remove(Section &s) {
+    sections_.remove(position(s), s.name);
+    s.name.clear();
+    dead_ = true;
+  }
+  void remove(Section &s, Option &o) {
+    OptionIndex &index = options_[position(s)];
+    if (index.built) index.names.remove(place_of(s, o), o.name);
+    o.name.clear();
+    dead_ = true;
+  }
+
+  void rename(Section &s, std::string_view name) {
+    sections_.remove(position(s), s.name);
+    s.name = name;
+    sections_.add(position(s), s.name, section_name());
+  }
+  void rename(Section &s, Option &o, std::string_view name) {
+    OptionIndex &index = options_[position(s)];
+    if (index.built) index.names.remove(place_of(s, o), o.name);
+    o.name = name;
+    if (index.built) index.names.add(place_of(s, o), o.name, option_name(s));
+  }
+
+  // Moves a section to position `wanted` among the live ones; positions change, so the indexes
+  // are made anew.
+  void move(Section &s, size_t wanted) {
+    Section moved = std::move(s);
+    s.name.clear();
+    dead_ = true;
+    drop_dead();
+    const size_t at = std::min(wanted, p_.sections.size());
+    p_.sections.insert(p_.sections.begin() + static_cast<std::ptrdiff_t>(at), std::move(moved));
+    index_all();
+  }
+
+  void finish() { drop_dead(); }
+
+ private:
+  void index_all() {
+    sections_ = NameIndex();
+    options_.assign(p_.sections.size(), OptionIndex());
+    for (size_t i = 0; i < p_.sections.size(); ++i) sections_.add(i, p_.sections[i].name, section_name());
+  }
+
+  void drop_dead() {
+    if (!dead_) return;
+    dead_ = false;
+    std::erase_if(p_.sections, [](const Section &s) { return s.name.empty(); });
+    for (Section &s : p_.sections) std::erase_if(s.options, [](const Option &o) { return o.name.empty(); });
+  }
+
+  Package &p_;
+  NameIndex sections_;
+  std::vector<OptionIndex> options_;  // per section, once it has many options
+  bool dead_ = false;
+};
+
+void set(Replay &r, const Change &c, Section *s, Option *o) {
   if (c.has_option && s == nullptr) return;
   if (!c.has_option && !c.value.empty() && !valid_type(c.value)) return;
   if (c.value.empty()) {  // deletes what exists, and nothing else
-    if (c.has_option && o != nullptr) s->erase(o);
-    if (!c.has_option && s != nullptr) erase_section(p, s);
+    if (c.has_option && o != nullptr) r.remove(*s, *o);
+    if (!c.has_option && s != nullptr) r.remove(*s);
     return;
   }
   if (c.has_option) {
     if (o == nullptr) {
-      s->options.push_back(Option{c.option, false, {c.value}});
+      r.add_option(*s, Option{c.option, false, {c.value}});
     } else {
       o->is_list = false;
       o->values.assign(1, c.value);
     }
   } else if (s == nullptr) {
-    p.sections.push_back(Section{c.value, c.section, false, {}});
+    r.add_section(Section{c.value, c.section, false, {}});
   } else if (s->type != c.value) {
     if (s->type.size() != c.value.size()) s->anonymous = false;  // libuci makes a new, named section
     s->type = c.value;
   }
 }
 
-void apply(Package &p, const Change &c) {
-  Section *s = p.named(c.section);
-  Option *o = s != nullptr && c.has_option ? s->find(c.option) : nullptr;
+void apply(Replay &r, const Change &c) {
+  Section *s = r.section(c.section);
+  Option *o = s != nullptr && c.has_option ? r.option(*s, c.option) : nullptr;
   const bool complete = s != nullptr && (!c.has_option || o != nullptr);
   switch (c.cmd) {
     case Command::kAdd:
     case Command::kChange:
-      set(p, c, s, o);
-      if (c.cmd == Command::kAdd && !c.has_option && (s = p.named(c.section)) != nullptr) s->anonymous = true;
+      set(r, c, s, o);
+      if (c.cmd == Command::kAdd && !c.has_option && (s = r.section(c.section)) != nullptr) s->anonymous = true;
       break;
     case Command::kRemove:
       if (!complete) break;
@@ -202,35 +322,29 @@ void apply(Package &p, const Change &c) {
             static_cast<size_t>(index) < o->values.size())
           o->values.erase(o->values.begin() + index);
       } else if (o != nullptr) {
-        s->erase(o);
+        r.remove(*s, *o);
       } else {
-        erase_section(p, s);
+        r.remove(*s);
       }
       break;
     case Command::kRename:
       if (!complete) break;
       if (o != nullptr) {
-        o->name = c.value;
+        r.rename(*s, *o, c.value);
       } else {
-        s->name = c.value;
+        r.rename(*s, c.value);
         s->anonymous = false;
       }
       break;
     case Command::kReorder: {
       if (s == nullptr) break;
       const int wanted = static_cast<int>(std::strtoul(c.value.c_str(), nullptr, 10));
-      Section moved = std::move(*s);
-      erase_section(p, s);
-      const size_t at = wanted <= 0 ? 0 : std::min(static_cast<size_t>(wanted), p.sections.size());
-      p.sections.insert(p.sections.begin() + at, std::move(moved));
+      r.move(*s, wanted <= 0 ? 0 : static_cast<size_t>(wanted));
       break;
     }
     case Command::kListAdd:
       if (s == nullptr) break;
-      if (o == nullptr) {
-        s->options.push_back(Option{c.option, true, {}});
-        o = &s->options.back();
-      }
+      if (o == nullptr) o = &r.add_option(*s, Option{c.option, true, {}});
       o->is_list = true;
       o->values.push_back(c.value);
       break;
@@ -245,12 +359,14 @@ void apply(Package &p, const Change &c) {
 
 void apply_delta(std::string_view config, std::string_view text, Package &package) {
   DeltaLines lines(text);
+  Replay replay(package);
   std::string arg;
   bool ok = false;
   while (lines.next(arg, ok)) {
     Change change;
-    if (ok && parse_change(arg, config, change)) apply(package, change);
+    if (ok && parse_change(arg, config, change)) apply(replay, change);
   }
+  replay.finish();
 }
 
 }  // namespace tq::uci

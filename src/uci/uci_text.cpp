@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,6 +25,21 @@ std::string Option::joined() const {
 
 namespace {
 
+thread_local size_t comparisons = 0;
+
+}  // namespace
+
+size_t name_comparisons() noexcept { return comparisons; }
+
+std::string_view compared(std::string_view name) noexcept {
+  ++comparisons;
+  return name;
+}
+
+void count_name_comparisons(size_t n) noexcept { comparisons += n; }
+
+namespace {
+
 // Options and sections alike: the first of that name, as libuci finds it.
 template <class Named>
 const Named *first_named(const std::vector<Named> &items, std::string_view name) noexcept {
@@ -36,23 +52,30 @@ const Named *first_named(const std::vector<Named> &items, std::string_view name)
 
 const Option *Section::find(std::string_view option) const noexcept { return first_named(options, option); }
 
+// Allocates nothing: a lookup must not fail for want of memory (it is noexcept).
 const Section *Package::find(std::string_view ref) const noexcept {
   if (ref.size() > 3 && ref.front() == '@' && ref.back() == ']') {
     const size_t open = ref.find('[');
     if (open == std::string_view::npos || open < 2) return nullptr;
     const std::string_view type = ref.substr(1, open - 1);
-    const std::string index_text(ref.substr(open + 1, ref.size() - open - 2));
-    if (index_text.empty()) return nullptr;
-    char *end = nullptr;
-    const long index = std::strtol(index_text.c_str(), &end, 10);
-    if (*end != '\0') return nullptr;
-    std::vector<const Section *> typed;
-    for (const auto &s : sections)
-      if (s.type == type) typed.push_back(&s);
-    const long count = static_cast<long>(typed.size());
+    const std::string_view index_text = ref.substr(open + 1, ref.size() - open - 2);
+    long index = 0;
+    const char *first = index_text.data(), *last = first + index_text.size();
+    // strtol's reading: leading white space, an optional sign, then digits to the end.
+    while (first != last && (*first == ' ' || (*first >= '\t' && *first <= '\r'))) ++first;
+    const char *digits = first != last && (*first == '+' || *first == '-') ? first + 1 : first;
+    if (digits == last || *digits == '+' || *digits == '-') return nullptr;
+    const auto [end, error] = std::from_chars(digits, last, index);
+    if (error != std::errc() || end != last) return nullptr;
+    if (*first == '-') index = -index;
+    long count = 0;
+    for (const auto &s : sections) count += s.type == type ? 1 : 0;
     const long at = index < 0 ? count + index : index;
     if (at < 0 || at >= count) return nullptr;
-    return typed[static_cast<size_t>(at)];
+    long seen = 0;
+    for (const auto &s : sections)
+      if (s.type == type && seen++ == at) return &s;
+    return nullptr;
   }
   return named(ref);
 }

@@ -48,9 +48,14 @@ struct Package {
 
 // Parses configuration text; false on any parse error, and `out` is then empty.
 bool parse(std::string_view text, Package &out);
-// Names parse() compared on this thread so far: the cost of finding sections and options, which
-// must grow with the text alone, however many sections came before.
-size_t parse_name_comparisons() noexcept;
+// Names the reader (parse() and the replay of pending changes) compared on this thread so far: the
+// cost of finding sections and options, which must grow with the text alone, however many
+// sections came before.
+size_t name_comparisons() noexcept;
+// A name read to compare it with another, counted.
+std::string_view compared(std::string_view name) noexcept;
+// Counts `n` comparisons made by a walk.
+void count_name_comparisons(size_t n) noexcept;
 
 // The file configuration `config` lives in, found as libuci finds it: <root>/var/run/uci/<config>
 // when anything stands at that path (links followed), else <root>/etc/config/<config>. An override

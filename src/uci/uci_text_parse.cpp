@@ -19,14 +19,6 @@ bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 struct ParseError {};
 
-thread_local size_t name_comparisons = 0;
-
-// A name read to compare it with another.
-std::string_view compared(std::string_view name) {
-  ++name_comparisons;
-  return name;
-}
-
 class Parser {
  public:
   Parser(std::string_view text, Package &out) : text_(text), out_(out) {}
@@ -57,7 +49,7 @@ class Parser {
     }
     const Option *o = s.find(name);
     const size_t at = o == nullptr ? NameIndex::kNone : static_cast<size_t>(o - s.options.data());
-    name_comparisons += o == nullptr ? s.options.size() : at + 1;
+    count_name_comparisons(o == nullptr ? s.options.size() : at + 1);
     return at;
   }
 
@@ -264,8 +256,6 @@ class Parser {
 };
 
 }  // namespace
-
-size_t parse_name_comparisons() noexcept { return name_comparisons; }
 
 bool parse(std::string_view text, Package &out) {
   out.sections.clear();

@@ -74,6 +74,15 @@ struct Case {
 
 std::string on(const char *section, const std::string &rest) { return std::string("map.") + section + rest; }
 
+// Enough options in one section that they are looked up by index, then changed every way.
+std::string many_options() {
+  std::string delta;
+  for (int i = 0; i < 40; ++i) delta += "map.lan1.o" + std::to_string(i) + "='" + std::to_string(i) + "'\n";
+  return delta +
+         "-map.lan1.o5\n@map.lan1.o7='p7'\nmap.lan1.o7='again'\n|map.lan1.o20='x'\nmap.lan1.o39=''\n"
+         "map.lan1.o39='back'\nmap.lan1.o0='first'\n@map.lan1.p7='o5'\n";
+}
+
 const Case kCases[] = {
     {"nothing pending", ""},
     {"an empty delta file", "\n"},
@@ -90,6 +99,10 @@ const Case kCases[] = {
     {"list add to a string, to a list, to nothing; list delete",
      "|map.lan1.name='extra'\n|" + on(kWan, ".vlan='30'\n") + "|map.lan1.tags='a'\n~" + on(kWan, ".vlan='10'\n") +
          "~map.lan1.port='1'\n"},
+    {"deleted and added again, renamed and the old name taken, then reordered",
+     "-map.lan1\nmap.lan1='port'\nmap.lan1.mode='x'\n@map.settings='cfg'\nmap.settings='other'\n"
+     "^map.cfg='0'\nmap.settings.a='1'\n-map.settings\n+map.settings='port'\n^map.lan1='1'\n"},
+    {"many options in one section", many_options()},
     {"a section type changed, in place", "map.settings='globals'\n" + on(kUsb, "='port2'\n")},
     {"lines that do not apply or do not parse are skipped, the others still apply",
      "other.lan1.mode='wan'\n"      // another configuration
@@ -309,6 +322,40 @@ TEST(PendingChanges, DeltaPastTheBoundIsIgnoredUnread) {
     EXPECT_EQ(code != nullptr, c.counts);
     EXPECT_LT(read, c.counts ? 2 * tq::uci::kDeltaLimit : 64 * 1024U) << read << " bytes read";
   }
+}
+
+// Each line finds its section and option by index: four times the lines cost about four times
+// the name comparisons (a walk over the sections before made it sixteen, and a 1 MB delta of new
+// sections took seconds).
+TEST(PendingChanges, ReplayWorkGrowsWithTheDeltaOnly) {
+  const auto delta_of = [](unsigned sections) {
+    std::string delta;
+    for (unsigned i = 0; i < sections; ++i) {
+      const std::string name = "map.s" + std::to_string(i);
+      delta += name + "='port'\n" + name + ".mode='wan'\n";
+      if (i % 4 == 0) delta += "-" + name + "\n";
+      if (i % 8 == 1) delta += "@" + name + "='r" + std::to_string(i) + "'\n";
+    }
+    for (unsigned i = 0; i < sections / 4; ++i) delta += "map.lan1.o" + std::to_string(i) + "='x'\n";
+    return delta + "map.lan1.o0='y'\n-map.lan1.o1\n";
+  };
+  const auto comparisons = [](const std::string &delta) {
+    tq::uci::Package p;
+    EXPECT_TRUE(tq::uci::parse(kMap, p));
+    const size_t before = tq::uci::name_comparisons();
+    tq::uci::apply_delta("map", delta, p);
+    const size_t spent = tq::uci::name_comparisons() - before;
+    EXPECT_EQ(p.find("lan1")->find("o0")->values.at(0), "y");
+    EXPECT_EQ(p.find("lan1")->find("o1"), nullptr);
+    EXPECT_EQ(p.find("s4"), nullptr);
+    EXPECT_NE(p.find("s5"), nullptr);
+    EXPECT_NE(p.find("r9"), nullptr);
+    EXPECT_EQ(p.find("s9"), nullptr);
+    return spent;
+  };
+  const size_t small = comparisons(delta_of(6000)), large = comparisons(delta_of(24000));
+  EXPECT_GT(small, 0U);
+  EXPECT_LT(large, 5 * small) << small << " comparisons, then " << large;
 }
 
 }  // namespace
