@@ -1,4 +1,5 @@
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,11 @@ bool read_delta(const char *path, std::string &text) {
   if (!fd) return false;
   for (int tries = 0; tries < 50 && flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK; ++tries)
     usleep(2000);
+  // Room for it all first, outside read_all's catch: without memory for the pending changes the
+  // configuration is unreadable, not read as if nothing were pending.
+  struct stat st;
+  if (fstat(fd.get(), &st) == 0 && st.st_size > 0 && static_cast<unsigned long long>(st.st_size) <= kDeltaLimit)
+    text.reserve(static_cast<size_t>(st.st_size));
   return read_all(fd.get(), text, kDeltaLimit);
 }
 

@@ -1,10 +1,12 @@
 #include "uci/config_store.h"
 
 #include <gtest/gtest.h>
+#include <tq-utils.h>
 
 #include <string>
 #include <string_view>
 
+#include "failing_allocator.h"
 #include "support/fixture.h"
 #include "uci/uci_text.h"
 
@@ -217,15 +219,58 @@ TEST(ConfigText, LookupWorkGrowsWithTheTextOnly) {
   };
   const auto comparisons = [](const std::string &text) {
     tq::uci::Package p;
-    const size_t before = tq::uci::parse_name_comparisons();
+    const size_t before = tq::uci::name_comparisons();
     EXPECT_TRUE(tq::uci::parse(text, p));
     EXPECT_EQ(p.find("hardware")->find("o0")->values.at(0), "y");
     EXPECT_NE(p.find("p8")->find("up"), nullptr);
-    return tq::uci::parse_name_comparisons() - before;
+    return tq::uci::name_comparisons() - before;
   };
   const size_t small = comparisons(text_of(6000)), large = comparisons(text_of(24000));
   EXPECT_GT(small, 0U);
   EXPECT_LT(large, 5 * small) << small << " comparisons, then " << large;
+}
+
+// Every allocation a read makes may fail: each answer is then the value or nothing, never an
+// end of the process (a lookup by "@type[n]" once built strings inside a noexcept function).
+TEST_F(ConfigStore, AnAllocationFailingAnywhereGivesTheValueOrNothing) {
+  board.write("/tmp/.uci/network", "network.wan.proto='pppoe'\n");
+  board.uci("eth_ports_config_map", "config port\n\toption mode 'wan'\n\toption wan_type 'wan'\n\toption port '4'\n");
+  const tqtest::UseBoard use(board);
+  const struct {
+    const char *section, *option, *value;
+  } cases[] = {
+      {"@interface[0]", "ipaddr", "192.168.8.1"}, {"@interface[-1]", "proto", "pppoe"}, {"wan", "proto", "pppoe"}};
+  for (const auto &c : cases) {
+    for (size_t nth = 0;; ++nth) {
+      char buf[32] = "untouched";
+      bool reached = false, available = false;
+      {
+        const tqtest::FailingAllocation failing(nth);
+        const tq::ConfigStore store;
+        available = store.get("network", c.section, c.option, buf, sizeof buf);
+        reached = failing.reached();
+      }
+      if (!reached) {
+        EXPECT_TRUE(available);
+        EXPECT_STREQ(buf, c.value) << c.section;
+        break;
+      }
+      const std::string answer = buf;
+      EXPECT_TRUE(answer == c.value || answer == "" || (!available && answer == "untouched"))
+          << c.section << " at " << nth << ": " << answer;
+    }
+  }
+  for (size_t nth = 0;; ++nth) {
+    char type[16], sw[16], port[16];
+    const tqtest::FailingAllocation failing(nth);
+    const int status = platform_get_actual_port_by_role("wan", type, sizeof type, sw, sizeof sw, port, sizeof port);
+    if (!failing.reached()) {
+      EXPECT_EQ(status, 0);
+      EXPECT_STREQ(port, "4");
+      break;
+    }
+    EXPECT_TRUE(status == -1 || std::string(port) == "4") << nth;
+  }
 }
 
 TEST(ConfigText, AnonymousNamesFollowPositionAndType) {
