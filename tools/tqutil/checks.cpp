@@ -37,7 +37,7 @@ struct Check {
 
 constexpr Check kChecks[] = {{"ip", valid_ip}, {"mask", valid_mask}, {"allowip", valid_allowip}, {"port", valid_port}};
 
-// "VALUE: valid" lines, or a JSON array of {"value", "valid"}; exit 1 when one is invalid.
+// "VALUE: valid" lines, or {"valid": all, "values": [{"value", "valid"}...]}; exit 1 when one is invalid.
 int report(const std::vector<std::pair<std::string, bool>> &results) {
   bool all = true;
   json_t *list = json_array();
@@ -46,11 +46,14 @@ int report(const std::vector<std::pair<std::string, bool>> &results) {
     if (!mode().json) std::printf("%s: %s\n", value.c_str(), ok ? "valid" : "invalid");
     json_array_append_new(list, to_json(Fields{{"value", Value::of(value)}, {"valid", Value::flag(ok)}}));
   }
-  if (mode().json)
-    print_json(list);
-  else
+  if (!mode().json) {
     json_decref(list);
-  return all ? kOk : kNo;
+    return all ? kOk : kNo;
+  }
+  json_t *root = to_json(Fields{{"valid", Value::flag(all)}});
+  json_object_set_new(root, "values", list);
+  const int printed = print_json(root);
+  return all ? printed : kNo;
 }
 
 struct Finding {

@@ -204,7 +204,7 @@ int cmd_err(int argc, char **argv) {
   const char *msg = code >= 0 && code <= 305 ? gen_err_msg(static_cast<int>(code)) : nullptr;
   if (msg == nullptr) {
     complain("tqutil err: no message for code %s", argv[1]);
-    return kNo;
+    return no_answer({{"code", Value::count(code)}, {"message", Value::absent()}}, kNo);
   }
   if (mode().json) return print_json(to_json(Fields{{"code", Value::count(code)}, {"message", Value::of(msg)}}));
   // The table keeps its texts byte for byte (105 has two blanks); a reader gets them single.

@@ -82,7 +82,7 @@ int cmd_port(int argc, char **argv) {
   if (platform_get_actual_port_by_role(argv[1], type, sizeof type, switch_name, sizeof switch_name, port,
                                        sizeof port) != 0) {
     complain("tqutil port: no port plays the role %s", argv[1]);
-    return kNo;
+    return no_answer(absent_fields({"type", "switch", "port"}), kNo);
   }
   return answer({{"type", Value::of(type)},
                  {"switch", switch_name[0] ? Value::of(switch_name) : Value::absent()},
