@@ -35,11 +35,23 @@ TEST(Tool, RootTakesBothForms) {
   EXPECT_EQ(tqutil({"--root=", "get", "model"}).status, 2);
 }
 
-TEST(Tool, InfoOnAFolderThatIsNoBoardSaysSo) {
-  const auto r = tqutil({"--root", TQ_EXAMPLE_BOARDS, "info"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("is no board"), std::string::npos) << r.err;
+TEST(Tool, InfoAndCableOnAFolderThatIsNoBoardSaySo) {
+  const struct {
+    std::vector<std::string> args;
+    const char *json_member;
+  } cases[] = {{{"info"}, "\"model\": null"}, {{"cable", "wan"}, "\"wan\": null"}};
+  for (const auto &c : cases) {
+    std::vector<std::string> args{"--root", TQ_EXAMPLE_BOARDS};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = tqutil(args);
+    EXPECT_EQ(r.status, 1) << c.args[0];
+    EXPECT_EQ(r.out, "") << c.args[0];
+    EXPECT_NE(r.err.find("is no board"), std::string::npos) << r.err;
+    args.push_back("--json");
+    const auto json = tqutil(args);
+    EXPECT_EQ(json.status, 1) << c.args[0];
+    EXPECT_NE(json.out.find(c.json_member), std::string::npos) << json.out;
+  }
 }
 
 TEST(Tool, ErrorCodes) {

@@ -8,7 +8,7 @@
 
 namespace tqutil {
 
-enum Exit { kOk = 0, kNo = 1, kUsage = 2 };
+enum Exit { kOk = 0, kNo = 1, kUsage = 2, kCannotTell = 3 };
 
 struct Command {
   std::string_view name;
@@ -25,6 +25,8 @@ struct Command {
 std::span<const Command> commands();
 
 int usage_error(const char *command, const char *reason);
+// False, with the reason, when the root (or this system) has no board's hardware nodes.
+bool board_present(const char *command);
 void use_board_tools(const char *root);
 
 // More help

@@ -57,23 +57,36 @@ constexpr NamedValue kPlatform[] = {
 
 std::span<const NamedValue> platform_values() { return kPlatform; }
 
+bool cable_named(std::string_view name, tq::WanCable &which) {
+  if (name == "wan")
+    which = tq::WanCable::kWan;
+  else if (name == "secondwan")
+    which = tq::WanCable::kSecondWan;
+  else if (name == "usbwan")
+    which = tq::WanCable::kUsbWan;
+  else
+    return false;
+  return true;
+}
+
 int cmd_cable(int argc, char **argv) {
-  if (argc != 2) return usage_error("cable", "needs wan, secondwan or usbwan");
-  const std::string_view which = argv[1];
-  int up;
-  if (which == "wan")
-    up = platform_check_wan_cable();
-  else if (which == "secondwan")
-    up = platform_check_secondwan_cable();
-  else if (which == "usbwan")
-    up = platform_check_usbwan_cable();
-  else
-    return usage_error("cable", "needs wan, secondwan or usbwan");
+  tq::WanCable which;
+  if (argc != 2 || !cable_named(argv[1], which)) return usage_error("cable", "needs wan, secondwan or usbwan");
+  if (!board_present("cable")) return no_answer(absent_fields({argv[1]}), kNo);
+  const tq::CableLink state = tq::cable_link(which);
+  if (state.link < 0) {
+    // The check would read "no link" where the program that reads the link is not installed.
+    if (mode().json)
+      print_json(to_json(Fields{{argv[1], Value::absent()}, {"missing", Value::of(state.missing)}}));
+    else
+      std::printf("%s: cannot tell: %s is not on PATH\n", argv[1], state.missing);
+    return kCannotTell;
+  }
   if (mode().json)
-    print_json(to_json(Fields{{argv[1], Value::flag(up != 0)}}));
+    print_json(to_json(Fields{{argv[1], Value::flag(state.link != 0)}}));
   else
-    std::printf("%s: %s\n", argv[1], up ? "link up" : "no link");
-  return up ? kOk : kNo;
+    std::printf("%s: %s\n", argv[1], state.link ? "link up" : "no link");
+  return state.link ? kOk : kNo;
 }
 
 int cmd_port(int argc, char **argv) {
