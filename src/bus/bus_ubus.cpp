@@ -156,22 +156,27 @@ int await_status(ubus_context *ctx, Call &call, int timeout_ms) {
   return call.status;
 }
 
-// The compiled-in default socket in production; the simulated board's socket under a root.
-ubus_context *connect_bus() {
+// The caller's socket, else the compiled-in default in production and the simulated board's socket
+// under a root.
+ubus_context *connect_bus(const char *socket) {
   const SysPath path = socket_path();
-  if (!firmware_paths() && !path.ok()) return nullptr;
+  if (socket == nullptr && !firmware_paths()) {
+    if (!path.ok()) return nullptr;
+    socket = path;
+  }
   const std::lock_guard<std::mutex> hold(library);
   const SignalsKept signals;
-  return ubus_connect(firmware_paths() ? nullptr : static_cast<const char *>(path));
+  return ubus_connect(socket);
 }
 
 }  // namespace
 
-int invoke(const char *object, const char *method, const char *args_json, int timeout_ms, char **reply) noexcept {
+int invoke(const char *object, const char *method, const char *args_json, int timeout_ms, char **reply,
+           const char *socket) noexcept {
   if (object == nullptr || method == nullptr) return -1;
   const SigpipeHeld sigpipe;
   // Declared first, released last: the buffer is freed before the connection is closed.
-  const UniqueContext ctx(connect_bus());
+  const UniqueContext ctx(connect_bus(socket));
   if (!ctx) return -1;
   MessageBuffer message;
   blob_buf_init(message.get(), 0);

@@ -32,6 +32,7 @@ void use_board_tools(const char *root);
 // More help
 void get_details();
 void net_details();
+void bus_details();
 
 // Subcommands
 int cmd_info(int argc, char **argv);
