@@ -49,6 +49,7 @@ int cmd_usb_power_cycle(int argc, char **argv);
 int cmd_switch_reset(int argc, char **argv);
 int cmd_bus(int argc, char **argv);
 int cmd_net(int argc, char **argv);
+int cmd_config(int argc, char **argv);
 int cmd_md5sum(int argc, char **argv);
 int cmd_sha256(int argc, char **argv);
 int cmd_base64(int argc, char **argv);

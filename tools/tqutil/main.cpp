@@ -29,6 +29,15 @@ constexpr Command kCommands[] = {
     {"net", "status|public-ip|ip IF|gateway IF|ifstats IF|dns IF",
      "network status (ip, ifstats: this machine's interfaces; gateway, dns: the board's files)", cmd_net, true,
      net_details},
+    {"config", "get CONFIG.SECTION.OPTION",
+     "an option of the board's configuration, pending changes included (exit 1 when absent)", cmd_config, true,
+     [] {
+       std::printf(
+           "  read as the library reads it: var/run/uci/CONFIG in place of etc/config/CONFIG where it\n"
+           "  exists, then the pending changes of tmp/.uci/CONFIG when root or tqutil's user owns them\n"
+           "  and nobody else may write them; SECTION is a name or @type[n]. An empty value reads as\n"
+           "  absent, as the library's readers take it\n");
+     }},
     {"check", "ip|mask|allowip|port VALUE...|subnet SUBNET MASK", "validate values (exit 1 when one is invalid)",
      cmd_check, true},
     {"screen", "[FILE|-]", "do JSON request parameters carry shell risk? (exit 1 when risky)", cmd_screen, true,
