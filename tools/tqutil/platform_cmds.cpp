@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "board/catalogue.h"
 #include "bus_status.h"
 #include "commands.h"
 #include "values.h"
@@ -124,11 +125,20 @@ int cmd_network(int argc, char **argv) {
 
 int cmd_switch_reset(int argc, char **) {
   if (argc != 1) return usage_error("switch-reset", "takes no arguments");
+  const char *model = tq_get_model();
+  const tq::board::SwitchReset how = tq::board::exact_facts(model).switch_reset;
+  const char *name = model != nullptr && model[0] != '\0' ? model : "unknown";
+  if (how == tq::board::SwitchReset::kNone) {
+    std::printf("no switch reset on this model (%s): nothing done\n", name);
+    return kOk;
+  }
+  const bool swconfig = how == tq::board::SwitchReset::kSwconfig;
   if (platform_reset_ethernet_switch() != 0) {
-    complain("tqutil switch-reset: a reset command failed");
+    complain("tqutil switch-reset: %s failed", swconfig ? "swconfig dev switch0 set reset" : "ssdk_sh debug phy set");
     return kNo;
   }
-  std::printf("Ethernet switch reset (or none needed on this model)\n");
+  std::printf("Ethernet switch reset: %s\n",
+              swconfig ? "swconfig dev switch0 set reset" : "PHYs 2-4 powered down and up through ssdk_sh");
   return kOk;
 }
 
