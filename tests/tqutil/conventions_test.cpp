@@ -200,6 +200,31 @@ TEST(ToolJson, AnswersCarryRealTypes) {
   EXPECT_EQ(tqutil({"sha256", "--json", "x"}).status, 2) << "a command without JSON says so";
 }
 
+// A clean verdict says what the screening passed over: exempt members, not looked into.
+TEST(ToolJson, ScreenListsTheMembersItDidNotLookAt) {
+  const struct {
+    const char *request;
+    int status;
+    const char *json;
+  } cases[] = {
+      {R"({"params": {"hostname": "x;reboot", "ip": "1.2.3.4"}})", 0,
+       R"({"risky": false, "path": null, "value": null, "unscreened": [".params.hostname"]})"},
+      {R"j({"pass": {"deep": "$(id)"}, "p": [{"x": "a|b", "ifname": "eth0"}]})j", 1,
+       R"({"risky": true, "path": ".p[0].x", "value": "a|b", "unscreened": [".pass", ".p[0].ifname"]})"},
+      {R"(["ok", 5])", 0, R"({"risky": false, "path": null, "value": null, "unscreened": []})"},
+      {"{not json", 2, R"({"risky": null, "path": null, "value": null, "unscreened": null})"},
+  };
+  for (const auto &c : cases) {
+    const auto r = tqutil({"screen", "--json"}, c.request);
+    EXPECT_EQ(r.status, c.status) << c.request;
+    json_t *got = parse(r.out), *want = parse(c.json);
+    EXPECT_TRUE(got != nullptr && json_equal(got, want)) << c.request << ": " << r.out;
+    json_decref(got);
+    json_decref(want);
+  }
+  EXPECT_NE(tqutil({"screen", "-h"}).out.find("name, pass or amnezia"), std::string::npos);
+}
+
 // The names of info's three sections, as its text shows them.
 std::vector<std::set<std::string>> info_names(const std::string &out) {
   std::vector<std::set<std::string>> sections(1);
