@@ -44,7 +44,9 @@ constexpr Command kCommands[] = {
      [] {
        std::printf(
            "  names the first risky value by its path (.params.ip); exit 0 clean, 1 risky, 2 when the\n"
-           "  input cannot be read or is not JSON\n");
+           "  input cannot be read or is not JSON. Members whose key holds name, pass or amnezia\n"
+           "  (hostname, password, ...) carry free text and are not looked at, nor anything in\n"
+           "  them; --json lists them as \"unscreened\"\n");
      }},
     {"awg", "check [--report] [FILE|-]", "cleaned AmneziaWG settings; --report: given/accepted/dropped", cmd_awg, false,
      [] { std::printf("  exit 1 when a given parameter was dropped or none was read at all\n"); }},
@@ -72,8 +74,9 @@ void print_help(FILE *out) {
                "              tools in DIR/sim-bin first on PATH; --root=DIR too\n"
                "  -q          no error messages (the exit status tells)\n"
                "  -v          let the library and the programs it runs write to standard error\n"
-               "Exit status: 0 yes/done, 1 no/absent/failed, 2 usage error. COMMAND -h shows one command;\n"
-               "--json after a query command gives its answer as JSON.\n\n"
+               "Exit status: 0 yes/done, 1 no/absent/failed, 2 usage error, 3 cannot tell (no bus, a\n"
+               "missing tool); bus call: the bus status. COMMAND -h shows one command; --json after a\n"
+               "query command gives its answer as one JSON object.\n\n"
                "commands:\n");
   for (const Command &c : kCommands) {
     char head[64];
