@@ -100,23 +100,40 @@ void print_command_help(const Command &c) {
 
 // A root the library cannot use fails every board path, so it is refused here with the reason:
 // it must be a folder, and its absolute form must keep to the library's characters.
+bool usable_root(const char *what, const char *given, const std::string &root) {
+  struct stat st;
+  if (*given == '\0' || stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    complain("tqutil: %s: no such folder: %s", what, given);
+    return false;
+  }
+  if (!tq::is_usable_root(root.c_str())) {
+    complain("tqutil: %s: the library takes a root of A-Za-z0-9/._- only, not \"%s\"", what, root.c_str());
+    return false;
+  }
+  return true;
+}
+
 bool set_root(const char *given) {
   namespace fs = std::filesystem;
   std::error_code ec;
   std::string root = fs::absolute(given, ec).lexically_normal().string();
   while (root.size() > 1 && root.back() == '/') root.pop_back();
-  struct stat st;
-  if (ec || *given == '\0' || stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    complain("tqutil: --root: no such folder: %s", given);
-    return false;
-  }
-  if (!tq::is_usable_root(root.c_str())) {
-    complain("tqutil: --root: the library takes a root of A-Za-z0-9/._- only, not \"%s\"", root.c_str());
-    return false;
-  }
+  if (ec || !usable_root("--root", given, root)) return false;
   setenv("TQ_UTILS_ROOT", root.c_str(), 1);
   use_board_tools(root.c_str());
   return true;
+}
+
+// A root from the environment is taken as it is: the library makes nothing absolute.
+bool environment_root_usable() {
+  const char *root = std::getenv("TQ_UTILS_ROOT");
+  if (root == nullptr || root[0] == '\0' || std::strcmp(root, "/") == 0) return true;
+  if (root[0] != '/') {
+    complain("tqutil: TQ_UTILS_ROOT: the library takes an absolute root only, not \"%s\" (--root makes it absolute)",
+             root);
+    return false;
+  }
+  return usable_root("TQ_UTILS_ROOT", root, root);
 }
 
 // -h, --json and "--" are taken out of the command's arguments; -1 to go on, else the exit status.
@@ -171,7 +188,7 @@ int usage_error(const char *command, const char *reason) {
 
 int main(int argc, char **argv) {
   using namespace tqutil;
-  bool verbose = false;
+  bool verbose = false, root_given = false;
   int i = 1;
   for (; i < argc && argv[i][0] == '-'; ++i) {
     const std::string_view opt = argv[i];
@@ -190,8 +207,10 @@ int main(int argc, char **argv) {
     } else if (opt == "--root") {
       if (i + 1 >= argc) return usage_error("--root", "needs a folder");
       if (!set_root(argv[++i])) return kUsage;
+      root_given = true;
     } else if (opt.starts_with("--root=")) {
       if (!set_root(argv[i] + std::strlen("--root="))) return kUsage;
+      root_given = true;
     } else {
       return usage_error(argv[i], "unknown option");
     }
@@ -200,6 +219,7 @@ int main(int argc, char **argv) {
     if (!mode().quiet) print_help(stderr);
     return kUsage;
   }
+  if (!root_given && !environment_root_usable()) return kUsage;
   for (const Command &c : commands()) {
     if (c.name != argv[i]) continue;
     std::vector<char *> args;
