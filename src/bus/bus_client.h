@@ -14,6 +14,8 @@ inline SysPath socket_path() noexcept { return SysPath("/var/run/ubus/ubus.sock"
 // UBUS_STATUS_PARSE_ERROR.
 // When `reply` is not NULL and the call succeeded with data, *reply receives that data as
 // malloc'd JSON text in the indented layout; otherwise *reply is not written.
-int invoke(const char *object, const char *method, const char *args_json, int timeout_ms, char **reply) noexcept;
+// `socket` NULL: the board's (socket_path()).
+int invoke(const char *object, const char *method, const char *args_json, int timeout_ms, char **reply,
+           const char *socket = nullptr) noexcept;
 
 }  // namespace tq::bus

@@ -156,18 +156,23 @@ int await_status(ubus_context *ctx, Call &call, int timeout_ms) {
   return call.status;
 }
 
-// The compiled-in default socket in production; the simulated board's socket under a root.
-ubus_context *connect_bus() {
+// The caller's socket, else the compiled-in default in production and the simulated board's socket
+// under a root.
+ubus_context *connect_bus(const char *socket) {
   const SysPath path = socket_path();
-  if (!firmware_paths() && !path.ok()) return nullptr;
+  if (socket == nullptr && !firmware_paths()) {
+    if (!path.ok()) return nullptr;
+    socket = path;
+  }
   const std::lock_guard<std::mutex> hold(library);
   const SignalsKept signals;
-  return ubus_connect(firmware_paths() ? nullptr : static_cast<const char *>(path));
+  return ubus_connect(socket);
 }
 
 }  // namespace
 
-int invoke(const char *object, const char *method, const char *args_json, int timeout_ms, char **reply) noexcept {
+int invoke(const char *object, const char *method, const char *args_json, int timeout_ms, char **reply,
+           const char *socket) noexcept {
   if (object == nullptr || method == nullptr) return -1;
   // Arguments are read before anything is sent: text that is not a JSON object calls nothing, as
   // with `ubus call`, rather than running the method without them.
@@ -175,7 +180,7 @@ int invoke(const char *object, const char *method, const char *args_json, int ti
   blob_buf_init(message.get(), 0);
   if (args_json != nullptr && !blobmsg_add_json_from_string(message.get(), args_json)) return UBUS_STATUS_PARSE_ERROR;
   const SigpipeHeld sigpipe;
-  const UniqueContext ctx(connect_bus());
+  const UniqueContext ctx(connect_bus(socket));
   if (!ctx) return -1;
   Call call;
   call.out = reply;

@@ -2,8 +2,14 @@
 // tq_exec and for tqutil exec.
 #pragma once
 
+#include <cstddef>
+
 namespace tq::exec {
 
 inline constexpr char kDefaultSearchList[] = "/sbin:/usr/sbin:/bin:/usr/bin";
+
+// The file that the path search will run, into `found`; a name holding a slash is its own path.
+// False, with errno, when there is none.
+bool find_program(const char *program, char *found, size_t size) noexcept;
 
 }  // namespace tq::exec

@@ -45,7 +45,10 @@ int is_executable_file(const char *path) noexcept {
   return 1;
 }
 
-// The file that the path search will run, into `found`; a name holding a slash is its own path.
+}  // namespace
+
+namespace tq::exec {
+
 bool find_program(const char *program, char *found, size_t size) noexcept {
   if (std::strchr(program, '/') != nullptr) {
     if (!is_executable_file(program)) return false;
@@ -68,6 +71,10 @@ bool find_program(const char *program, char *found, size_t size) noexcept {
   errno = ENOENT;
   return false;
 }
+
+}  // namespace tq::exec
+
+namespace {
 
 struct FileActions {
   posix_spawn_file_actions_t actions;
@@ -178,7 +185,7 @@ Outcome report(Run &r) noexcept {
 }
 
 Outcome run(Run &r) noexcept {
-  if (!find_program(r.program, r.found, sizeof r.found)) return {-1, errno};
+  if (!tq::exec::find_program(r.program, r.found, sizeof r.found)) return {-1, errno};
   Child c;
   if (!open_pipe(c.out) || !open_pipe(c.err)) return {-1, errno};
   const int rc = spawn(r, c);

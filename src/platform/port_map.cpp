@@ -89,15 +89,3 @@ extern "C" int platform_get_actual_port_by_role(const char *role, char *type, si
   }
   return -1;
 }
-
-namespace tq {
-
-int port_map_link_up(const char *role) noexcept {
-  char type[16] = {}, switch_name[16] = {}, port[32] = {};
-  if (platform_get_actual_port_by_role(role, type, sizeof type, switch_name, sizeof switch_name, port, sizeof port) !=
-      0)
-    return 0;
-  return std::strcmp(type, "gsw") == 0 ? switch_port_link_up(switch_name, port) : ethernet_link_detected(port);
-}
-
-}  // namespace tq

@@ -1,4 +1,4 @@
-// Port roles from the configuration's port map, and the two ways a port's link is read.
+// The two ways a port's link is read.
 #pragma once
 
 #include <cstddef>
@@ -10,10 +10,3 @@ int switch_port_link_up(const char *switch_name, const char *port) noexcept;
 // 1 when ethtool reports "Link detected: yes" for the interface. A name that is not a plain
 // interface name runs nothing and answers 0.
 int ethernet_link_detected(const char *ifname) noexcept;
-
-namespace tq {
-
-// The link of the port that plays `role` in the port map: 0 when the lookup fails.
-int port_map_link_up(const char *role) noexcept;
-
-}  // namespace tq

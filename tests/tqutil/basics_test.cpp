@@ -35,11 +35,47 @@ TEST(Tool, RootTakesBothForms) {
   EXPECT_EQ(tqutil({"--root=", "get", "model"}).status, 2);
 }
 
-TEST(Tool, InfoOnAFolderThatIsNoBoardSaysSo) {
-  const auto r = tqutil({"--root", TQ_EXAMPLE_BOARDS, "info"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("is no board"), std::string::npos) << r.err;
+// The environment's root is refused as --root's is, not read as a board without values.
+TEST(Tool, RootFromTheEnvironmentIsCheckedAsRootIs) {
+  const std::string board = std::string(TQ_EXAMPLE_BOARDS) + "/pk84";
+  const struct {
+    std::string root;
+    int status;
+    const char *said;  // in the message, or the answer
+  } cases[] = {{board, 0, "pk84\n"},
+               {"examples/boards/pk84", 2, "the library takes an absolute root only"},
+               {"/no/such/board", 2, "no such folder"},
+               {"/", 0, ""}};
+  for (const auto &c : cases) {
+    std::vector<std::string> command = tqutil_test::tqutil_command({"get", "model"});
+    command.insert(command.begin(), {"/usr/bin/env", "TQ_UTILS_ROOT=" + c.root});
+    const auto r = tqutil_test::run_program(command);
+    EXPECT_EQ(r.status == 2, c.status == 2) << c.root << ": " << r.err;
+    if (c.status == 2) {
+      EXPECT_NE(r.err.find(std::string("TQ_UTILS_ROOT: ") + c.said), std::string::npos) << r.err;
+    } else if (*c.said != '\0') {
+      EXPECT_EQ(r.out, c.said);
+    }
+  }
+}
+
+TEST(Tool, InfoAndCableOnAFolderThatIsNoBoardSaySo) {
+  const struct {
+    std::vector<std::string> args;
+    const char *json_member;
+  } cases[] = {{{"info"}, "\"model\": null"}, {{"cable", "wan"}, "\"wan\": null"}};
+  for (const auto &c : cases) {
+    std::vector<std::string> args{"--root", TQ_EXAMPLE_BOARDS};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = tqutil(args);
+    EXPECT_EQ(r.status, 1) << c.args[0];
+    EXPECT_EQ(r.out, "") << c.args[0];
+    EXPECT_NE(r.err.find("is no board"), std::string::npos) << r.err;
+    args.push_back("--json");
+    const auto json = tqutil(args);
+    EXPECT_EQ(json.status, 1) << c.args[0];
+    EXPECT_NE(json.out.find(c.json_member), std::string::npos) << json.out;
+  }
 }
 
 TEST(Tool, ErrorCodes) {

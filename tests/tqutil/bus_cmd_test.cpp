@@ -74,6 +74,9 @@ LibraryCall library_call(const std::string &root, const std::vector<std::string>
   return r;
 }
 
+// tqutil exits with the bus status, but 2 and 3 are its own; the library's -1 here is Not found.
+int tqutil_exit(int status) { return status == -1 ? 4 : status == 2 || status == 3 ? 64 + status : status; }
+
 class BusCommand : public testing::Test {
  protected:
   BusCommand() { fs::copy(fs::path(TQ_EXAMPLE_BOARDS) / "pk84", board.root(), fs::copy_options::recursive); }
@@ -105,7 +108,9 @@ TEST_F(BusCommand, ServesTheBoardToUbusTqutilAndTheLibraryAlike) {
       {{"tq", "get", "{\"name\":\"flash_size_kib\"}"}, 0, "{\n\t\"flash_size_kib\": 16384\n}\n"},
       {{"tq", "get", "{\"name\":\"microsd\"}"}, 0, "{\n\t\"microsd\": null\n}\n"},
       {{"tq", "cable", "{\"which\":\"wan\"}"}, 0, std::string("{\n\t\"link\": ") + (link ? "true" : "false") + "\n}\n"},
-      {{"tq", "port", "{\"role\":\"wan\"}"}, 0, "{\n\t\"type\": \"eth\",\n\t\"port\": \"eth1\"\n}\n"},
+      {{"tq", "port", "{\"role\":\"wan\"}"},
+       0,
+       "{\n\t\"type\": \"eth\",\n\t\"switch\": null,\n\t\"port\": \"eth1\"\n}\n"},
       {{"network", "reload"}, 0, ""},
       {{"tq", "get", "{\"name\":\"nope\"}"}, 4, "Command failed: ubus call tq get {\"name\":\"nope\"} (Not found)\n"},
       {{"tq", "get", "{\"name\":\"password\"}"},
@@ -124,7 +129,7 @@ TEST_F(BusCommand, ServesTheBoardToUbusTqutilAndTheLibraryAlike) {
     std::vector<std::string> args{"bus", "call"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const auto r = mine(args);
-    EXPECT_EQ(r.status, c.status == 0 ? 0 : 1);
+    EXPECT_EQ(r.status, tqutil_exit(c.status));
     EXPECT_EQ(c.status == 0 ? r.out : r.err, c.out);
     std::vector<std::string> cli{"call"};
     cli.insert(cli.end(), c.args.begin(), c.args.end());

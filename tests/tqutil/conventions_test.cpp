@@ -148,16 +148,28 @@ TEST(ToolJson, AnswersCarryRealTypes) {
       {"pk84", {"port", "wan", "--json"}, R"({"type": "eth", "switch": null, "port": "eth1"})", 0},
       {nullptr,
        {"check", "ip", "1.2.3.4", "1.2.3", "--json"},
-       R"([{"value": "1.2.3.4", "valid": true}, {"value": "1.2.3", "valid": false}])",
+       R"({"valid": false, "values": [{"value": "1.2.3.4", "valid": true}, {"value": "1.2.3", "valid": false}]})",
        1},
       {nullptr, {"err", "105", "--json"}, R"({"code": 105, "message": "error auth  type"})", 0},
       {nullptr, {"net", "ip", "lo", "--json"}, nullptr, 0},
+      // Failures answer too: one object, absent values null, the status of the text form.
+      {"pk84", {"port", "lan", "--json"}, R"({"type": null, "switch": null, "port": null})", 1},
+      {"pk84", {"net", "gateway", "wan", "--json"}, R"({"ipv4": null, "ipv6": null})", 1},
+      {"pk84", {"net", "dns", "eth1", "--json"}, R"({"dns": null})", 1},
+      {nullptr, {"net", "ip", "nosuch0", "--json"}, R"({"ipv4": null, "ipv6": null})", 1},
+      {nullptr,
+       {"net", "ifstats", "nosuch0", "--json"},
+       R"({"address": null, "netmask": null, "rx_bytes": null,
+                                                             "tx_bytes": null})",
+       1},
+      {nullptr, {"err", "99999", "--json"}, R"({"code": 99999, "message": null})", 1},
   };
   for (const auto &c : cases) {
     const auto r = c.board != nullptr ? on_example(c.board, c.args) : tqutil(c.args);
     EXPECT_EQ(r.status, c.status) << testing::PrintToString(c.args) << ": " << r.err;
     json_t *got = parse(r.out);
     ASSERT_NE(got, nullptr) << testing::PrintToString(c.args) << ": " << r.out;
+    EXPECT_TRUE(json_is_object(got)) << testing::PrintToString(c.args) << ": " << r.out;
     if (c.json != nullptr) {
       json_t *want = parse(c.json);
       EXPECT_TRUE(json_equal(got, want)) << testing::PrintToString(c.args) << ": " << r.out;
@@ -186,6 +198,31 @@ TEST(ToolJson, AnswersCarryRealTypes) {
     json_decref(got);
   }
   EXPECT_EQ(tqutil({"sha256", "--json", "x"}).status, 2) << "a command without JSON says so";
+}
+
+// A clean verdict says what the screening passed over: exempt members, not looked into.
+TEST(ToolJson, ScreenListsTheMembersItDidNotLookAt) {
+  const struct {
+    const char *request;
+    int status;
+    const char *json;
+  } cases[] = {
+      {R"({"params": {"hostname": "x;reboot", "ip": "1.2.3.4"}})", 0,
+       R"({"risky": false, "path": null, "value": null, "unscreened": [".params.hostname"]})"},
+      {R"j({"pass": {"deep": "$(id)"}, "p": [{"x": "a|b", "ifname": "eth0"}]})j", 1,
+       R"({"risky": true, "path": ".p[0].x", "value": "a|b", "unscreened": [".pass", ".p[0].ifname"]})"},
+      {R"(["ok", 5])", 0, R"({"risky": false, "path": null, "value": null, "unscreened": []})"},
+      {"{not json", 2, R"({"risky": null, "path": null, "value": null, "unscreened": null})"},
+  };
+  for (const auto &c : cases) {
+    const auto r = tqutil({"screen", "--json"}, c.request);
+    EXPECT_EQ(r.status, c.status) << c.request;
+    json_t *got = parse(r.out), *want = parse(c.json);
+    EXPECT_TRUE(got != nullptr && json_equal(got, want)) << c.request << ": " << r.out;
+    json_decref(got);
+    json_decref(want);
+  }
+  EXPECT_NE(tqutil({"screen", "-h"}).out.find("name, pass or amnezia"), std::string::npos);
 }
 
 // The names of info's three sections, as its text shows them.

@@ -95,6 +95,8 @@ TEST(BashCompletion, CompletesFromTheToolsOwnHelp) {
       {"tqutil md5sum --", {"--help"}, false},
       {"tqutil bus ''", {"serve", "publish", "call", "list"}, false},
       {"tqutil bus serve --s", {"--system"}, false},
+      {"tqutil bus -", {"-h", "--help", "-s", "-t"}, false},
+      {"tqutil config ''", {"get"}, false},
       {"tqutil --root " + board + " net gateway ''", {"wan0"}, false},
       {"tqutil --root " + board + " net ip l", {"lo"}, false},
       {"tqutil --root " + board + " net ifstats wan", {}, false},

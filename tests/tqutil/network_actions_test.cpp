@@ -106,4 +106,28 @@ TEST(Board, FailedNetworkActionsExitOne) {
   EXPECT_EQ(on_example("vy52", {"network", "reload"}).status, 0) << "the board's own script succeeds";
 }
 
+// switch-reset says what it did: nothing where the model needs no reset, else which reset ran.
+TEST(Board, SwitchResetSaysWhichResetRan) {
+  const struct {
+    const char *model;
+    int swconfig_exit;
+    const char *out;
+    int status;
+    const char *ran;  // swconfig's arguments, as it was called
+  } cases[] = {{"pk84", 0, "no switch reset on this model (pk84): nothing done\n", 0, ""},
+               {"dn32", 0, "Ethernet switch reset: swconfig dev switch0 set reset\n", 0, "dev switch0 set reset\n"},
+               {"dn32", 1, "", 1, "dev switch0 set reset\n"}};
+  for (const auto &c : cases) {
+    const BoardCopy copy("pk84");
+    const std::string log = copy.board().path("/swconfig.log");
+    copy.board().write("/proc/tq-hw-info/model", std::string(c.model) + "\n");
+    copy.board().write("/sim-bin/swconfig",
+                       "#!/bin/sh\necho \"$*\" >> " + log + "\nexit " + std::to_string(c.swconfig_exit) + "\n", 0755);
+    const Result r = copy.run({"switch-reset"});
+    EXPECT_EQ(r.out, c.out) << c.model;
+    EXPECT_EQ(r.status, c.status) << c.model << ": " << r.err;
+    EXPECT_EQ(fs::exists(log) ? tqtest::read_file_at(log) : "", c.ran) << c.model;
+  }
+}
+
 }  // namespace

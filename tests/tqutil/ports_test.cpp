@@ -1,6 +1,7 @@
 // Ports and cables: each board's wiring, and a port map edited in a copy of a board.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "run_tool.h"
@@ -33,6 +34,25 @@ TEST(Board, CableAnswersFollowEachBoardsWiring) {
     EXPECT_EQ(r.out, c.out) << c.board << " " << c.which;
     EXPECT_EQ(r.status, c.status) << c.board << " " << c.which;
     EXPECT_EQ(r.err, "") << c.board << " " << c.which;
+  }
+}
+
+// Without the program that reads the link there is no answer, which must not read as "no link".
+TEST(Board, CableWithoutItsProgramCannotTell) {
+  const struct { const char *board, *program; } cases[] = {{"pk84", "ethtool"}, {"vy52", "swconfig"}};
+  for (const auto &c : cases) {
+    const BoardCopy copy(c.board);
+    std::filesystem::remove(copy.board().path("/sim-bin/") + c.program);
+    const std::string root = copy.board().root();
+    const Result text = tqutil_test::run_program(
+        tqutil_test::tqutil_command_with_path("/nonexistent", {"--root", root, "cable", "wan"}));
+    EXPECT_EQ(text.status, 3) << c.board;
+    EXPECT_EQ(text.out, std::string("wan: cannot tell: ") + c.program + " is not on PATH\n") << c.board;
+    EXPECT_EQ(text.err, "") << c.board;
+    const Result json = tqutil_test::run_program(
+        tqutil_test::tqutil_command_with_path("/nonexistent", {"--root", root, "cable", "wan", "--json"}));
+    EXPECT_EQ(json.status, 3) << c.board;
+    EXPECT_EQ(json.out, std::string("{\n  \"wan\": null,\n  \"missing\": \"") + c.program + "\"\n}\n") << c.board;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -18,6 +19,21 @@ namespace tqutil_test {
 
 std::vector<std::string> tqutil_command(const std::vector<std::string> &args) {
   return tqtest::target_command(TQUTIL_PATH, args);
+}
+
+std::vector<std::string> tqutil_command_with_path(const std::string &path, const std::vector<std::string> &args) {
+  std::vector<std::string> command = tqutil_command(args);
+  // The emulator of a cross build is found on the PATH we have, not the one given.
+  if (command[0].find('/') == std::string::npos) {
+    std::istringstream dirs(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+      if (!dir.empty() && access((dir + "/" + command[0]).c_str(), X_OK) == 0) {
+        command[0] = dir + "/" + command[0];
+        break;
+      }
+  }
+  command.insert(command.begin(), {"/usr/bin/env", "PATH=" + path});
+  return command;
 }
 
 Run tqutil(const std::vector<std::string> &args, const std::string &input) {

@@ -22,6 +22,9 @@ Run run_program(std::vector<std::string> argv, const std::string &input = "");
 // tqutil ARGS..., with `input` on its standard input.
 Run tqutil(const std::vector<std::string> &args, const std::string &input = "");
 
+// The command line that starts tqutil ARGS... with PATH set to `path` alone.
+std::vector<std::string> tqutil_command_with_path(const std::string &path, const std::vector<std::string> &args);
+
 // The command names as tqutil --help lists them.
 std::vector<std::string> listed_commands();
 

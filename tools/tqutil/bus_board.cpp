@@ -74,19 +74,16 @@ bool get_is_slow(blob_attr *const *args) {
 }
 
 int cable(blob_attr *const *args, blob_buf &reply) {
-  const char *which = string_arg(args);
-  if (which == nullptr) return UBUS_STATUS_INVALID_ARGUMENT;
-  const std::string_view w = which;
-  int up;
-  if (w == "wan")
-    up = platform_check_wan_cable();
-  else if (w == "secondwan")
-    up = platform_check_secondwan_cable();
-  else if (w == "usbwan")
-    up = platform_check_usbwan_cable();
-  else
-    return UBUS_STATUS_INVALID_ARGUMENT;
-  blobmsg_add_u8(&reply, "link", up != 0);
+  const char *name = string_arg(args);
+  tq::WanCable which;
+  if (name == nullptr || !cable_named(name, which)) return UBUS_STATUS_INVALID_ARGUMENT;
+  const tq::CableLink state = tq::cable_link(which);
+  if (state.link < 0) {
+    add_typed(reply, "link", Value::absent());
+    blobmsg_add_string(&reply, "missing", state.missing);
+  } else {
+    blobmsg_add_u8(&reply, "link", state.link != 0);
+  }
   return UBUS_STATUS_OK;
 }
 
@@ -98,7 +95,7 @@ int port(blob_attr *const *args, blob_buf &reply) {
                                        sizeof number) != 0)
     return UBUS_STATUS_NOT_FOUND;
   blobmsg_add_string(&reply, "type", type);
-  if (switch_name[0] != '\0') blobmsg_add_string(&reply, "switch", switch_name);
+  add_typed(reply, "switch", switch_name[0] != '\0' ? Value::of(switch_name) : Value::absent());
   blobmsg_add_string(&reply, "port", number);
   return UBUS_STATUS_OK;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "bus/bus_client.h"
 #include "bus_board.h"
 #include "bus_publish.h"
 #include "bus_reply.h"
@@ -31,10 +32,15 @@ const char *bus_status_text(int status) {
 
 namespace {
 
-// As long as ubus waits by default.
-constexpr int kCallLimitMs = 30000;
+// What ubus takes before its command: -s SOCKET, -t SECONDS.
+struct BusOptions {
+  const char *socket = nullptr;  // nullptr: the board's
+  int timeout_ms = 30000;        // as long as ubus waits by default
+};
 
-std::string bus_socket() { return tq::SysPath("/var/run/ubus/ubus.sock").c_str(); }
+std::string bus_socket(const BusOptions &o) {
+  return o.socket != nullptr ? o.socket : tq::SysPath("/var/run/ubus/ubus.sock").c_str();
+}
 
 bool reachable(const std::string &socket) {
   ubus_context *ctx = ubus_connect(socket.c_str());
@@ -48,44 +54,49 @@ int unreachable() {
   return kBusUnreachable;
 }
 
-int serve(int argc, char **argv) {
-  const bool system = argc == 3 && std::strcmp(argv[2], "--system") == 0;
-  if (argc > 3 || (argc == 3 && !system)) return usage_error("bus", "usage: bus serve [--system]");
+// ubus exits with the bus status. Two of them are tqutil's own exits (2 usage, 3 no bus), so
+// Invalid argument and Method not found exit 64 + status instead.
+int exit_for(int status) {
+  if (status == UBUS_STATUS_INVALID_ARGUMENT || status == UBUS_STATUS_METHOD_NOT_FOUND) return 64 + status;
+  return status > 0 && status < __UBUS_STATUS_LAST ? status : kNo;
+}
+
+int serve(const BusOptions &o, int argc, char **argv) {
+  const bool system = argc == 2 && std::strcmp(argv[1], "--system") == 0;
+  if (argc > 2 || (argc == 2 && !system)) return usage_error("bus", "usage: bus serve [--system]");
+  if (o.socket != nullptr) return usage_error("bus", "serve makes the board's own socket: -s is for the others");
   // Without a root the socket is the firmware's own, where ubusd listens on a router.
   if (tq::firmware_paths() && !system)
     return usage_error("bus", "serve needs --root DIR, or --system for the firmware's own socket");
-  const std::string socket = bus_socket();
+  const std::string socket = bus_socket(o);
   if (socket.empty()) return usage_error("bus", "the board's socket path is unusable");
   return serve_board_bus(socket.c_str(), system);
 }
 
-int publish(int argc) {
-  if (argc != 2) return usage_error("bus", "usage: bus publish");
-  const std::string socket = bus_socket();
+int publish(const BusOptions &o, int argc) {
+  if (argc != 1) return usage_error("bus", "usage: bus publish");
+  const std::string socket = bus_socket(o);
   const BusObject *objects[] = {&board_object()};
   return publish_objects(socket.c_str(), objects, {});
 }
 
-int call(int argc, char **argv) {
-  if (argc != 4 && argc != 5) return usage_error("bus", "usage: bus call OBJECT METHOD [JSON]");
-  const char *json = argc == 5 ? argv[4] : nullptr;
+int call(const BusOptions &o, int argc, char **argv) {
+  if (argc != 3 && argc != 4) return usage_error("bus", "usage: bus call OBJECT METHOD [JSON]");
+  const char *json = argc == 4 ? argv[3] : nullptr;
   const std::string command =
-      std::string("ubus call ") + argv[2] + " " + argv[3] + (json ? std::string(" ") + json : "");
-  ReplyBuf check;
-  if (json != nullptr && !blobmsg_add_json_from_string(&check.get(), json)) {
-    complain("Command failed: %s (%s)", command.c_str(), ubus_strerror(UBUS_STATUS_PARSE_ERROR));
-    return kNo;
-  }
+      std::string("ubus call ") + argv[1] + " " + argv[2] + (json ? std::string(" ") + json : "");
   char *reply = nullptr;
-  const int status = tq_ubus_par_call(argv[2], argv[3], json, kCallLimitMs, &reply);
+  // Arguments that are no JSON object give 12 before anything is sent.
+  const int status = tq::bus::invoke(argv[1], argv[2], json, o.timeout_ms, &reply, o.socket);
   if (status == -1) {
-    if (!reachable(bus_socket())) return unreachable();
+    // The library's -1 is either; a second connection tells which.
+    if (!reachable(bus_socket(o))) return unreachable();
     complain("Command failed: %s", bus_status_text(status));
-    return kNo;
+    return exit_for(UBUS_STATUS_NOT_FOUND);
   }
   if (status != 0) {
     complain("Command failed: %s (%s)", command.c_str(), bus_status_text(status));
-    return kNo;
+    return exit_for(status);
   }
   if (reply != nullptr) std::printf("%s\n", reply);
   std::free(reply);
@@ -94,28 +105,60 @@ int call(int argc, char **argv) {
 
 void print_path(ubus_context *, ubus_object_data *obj, void *) { std::printf("%s\n", obj->path); }
 
-int list(int argc) {
-  if (argc != 2) return usage_error("bus", "usage: bus list");
-  ubus_context *ctx = ubus_connect(bus_socket().c_str());
+int list(const BusOptions &o, int argc) {
+  if (argc != 1) return usage_error("bus", "usage: bus list");
+  ubus_context *ctx = ubus_connect(bus_socket(o).c_str());
   if (ctx == nullptr) return unreachable();
   const int status = ubus_lookup(ctx, nullptr, print_path, nullptr);
   ubus_free(ctx);
   if (status != UBUS_STATUS_OK) {
     complain("Command failed: %s", bus_status_text(status));
-    return kNo;
+    return exit_for(status);
   }
   return kOk;
 }
 
+// -t SECONDS as ubus takes it, whole seconds; 0 waits for ever.
+bool parse_seconds(const char *text, int &ms) {
+  if (*text == '\0' || std::strspn(text, "0123456789") != std::strlen(text) || std::strlen(text) > 6) return false;
+  ms = std::atoi(text) * 1000;
+  return true;
+}
+
+constexpr char kBusUsage[] =
+    "usage: bus [-s SOCKET] [-t SECONDS] serve [--system] | publish | call OBJECT METHOD [JSON] | list";
+
 }  // namespace
 
+void bus_details() {
+  std::printf(
+      "  -s SOCKET   the bus at SOCKET, not the board's <root>/var/run/ubus/ubus.sock\n"
+      "  -t SECONDS  how long call waits for its answer (default 30; 0: for ever)\n"
+      "  call and list exit as ubus does, with the bus status (4 Not found, 7 Request timed out,\n"
+      "  12 Parsing message data failed, ...), except 66 Invalid argument and 67 Method not\n"
+      "  found (64 + the status: 2 and 3 are tqutil's usage error and \"no bus answers\")\n");
+}
+
 int cmd_bus(int argc, char **argv) {
+  BusOptions o;
+  int i = 1;
+  for (; i < argc && argv[i][0] == '-'; i += 2) {
+    const std::string_view opt = argv[i];
+    if (opt != "-s" && opt != "-t") return usage_error("bus", kBusUsage);
+    if (i + 1 >= argc) return usage_error("bus", opt == "-s" ? "-s needs a SOCKET" : "-t needs SECONDS");
+    if (opt == "-s")
+      o.socket = argv[i + 1];
+    else if (!parse_seconds(argv[i + 1], o.timeout_ms))
+      return usage_error("bus", "-t takes whole SECONDS (0: wait for ever)");
+  }
+  argc -= i - 1;
+  argv += i - 1;
   const std::string_view what = argc >= 2 ? argv[1] : "";
-  if (what == "serve") return serve(argc, argv);
-  if (what == "publish") return publish(argc);
-  if (what == "call") return call(argc, argv);
-  if (what == "list") return list(argc);
-  return usage_error("bus", "usage: bus serve [--system] | publish | call OBJECT METHOD [JSON] | list");
+  if (what == "serve") return serve(o, argc - 1, argv + 1);
+  if (what == "publish") return publish(o, argc - 1);
+  if (what == "call") return call(o, argc - 1, argv + 1);
+  if (what == "list") return list(o, argc - 1);
+  return usage_error("bus", kBusUsage);
 }
 
 }  // namespace tqutil

@@ -37,7 +37,7 @@ struct Check {
 
 constexpr Check kChecks[] = {{"ip", valid_ip}, {"mask", valid_mask}, {"allowip", valid_allowip}, {"port", valid_port}};
 
-// "VALUE: valid" lines, or a JSON array of {"value", "valid"}; exit 1 when one is invalid.
+// "VALUE: valid" lines, or {"valid": all, "values": [{"value", "valid"}...]}; exit 1 when one is invalid.
 int report(const std::vector<std::pair<std::string, bool>> &results) {
   bool all = true;
   json_t *list = json_array();
@@ -46,16 +46,20 @@ int report(const std::vector<std::pair<std::string, bool>> &results) {
     if (!mode().json) std::printf("%s: %s\n", value.c_str(), ok ? "valid" : "invalid");
     json_array_append_new(list, to_json(Fields{{"value", Value::of(value)}, {"valid", Value::flag(ok)}}));
   }
-  if (mode().json)
-    print_json(list);
-  else
+  if (!mode().json) {
     json_decref(list);
-  return all ? kOk : kNo;
+    return all ? kOk : kNo;
+  }
+  json_t *root = to_json(Fields{{"valid", Value::flag(all)}});
+  json_object_set_new(root, "values", list);
+  const int printed = print_json(root);
+  return all ? printed : kNo;
 }
 
-struct Finding {
-  std::string path;  // as jq names it: .params.ip, .list[1], .["a b"]
+struct Screening {
+  std::string path;  // the first risky value, as jq names it: .params.ip, .list[1], .["a b"]; "" when none
   std::string text;
+  std::vector<std::string> unscreened;  // the exempt members the screening does not look into
 };
 
 std::string member_path(const std::string &parent, const char *key) {
@@ -71,22 +75,28 @@ std::string member_path(const std::string &parent, const char *key) {
   return path;
 }
 
-// The first string the screening finds risky, in the order it walks; a stack, not recursion,
-// as a request may nest deeply.
-Finding first_risky(json_t *root) {
+// The screening's walk, in its order, over the whole document: the first risky string and every
+// exempt member. A stack, not recursion, as a request may nest deeply.
+Screening screen_walk(json_t *root) {
+  Screening found;
   std::vector<std::pair<json_t *, std::string>> todo{{root, ""}};
   while (!todo.empty()) {
     auto [value, path] = std::move(todo.back());
     todo.pop_back();
     if (json_is_string(value)) {
-      if (str_check_shell_injecting(json_string_value(value)) == 1)
-        return {path.empty() ? "." : path, json_string_value(value)};
+      if (found.path.empty() && str_check_shell_injecting(json_string_value(value)) == 1) {
+        found.path = path.empty() ? "." : path;
+        found.text = json_string_value(value);
+      }
     } else if (json_is_object(value)) {
       std::vector<std::pair<json_t *, std::string>> members;
       const char *key;
       json_t *member;
       json_object_foreach(value, key, member) {
-        if (skip_field(key) == 0) members.emplace_back(member, member_path(path, key));
+        if (skip_field(key) == 0)
+          members.emplace_back(member, member_path(path, key));
+        else
+          found.unscreened.push_back(member_path(path, key));
       }
       todo.insert(todo.end(), std::make_move_iterator(members.rbegin()), std::make_move_iterator(members.rend()));
     } else if (json_is_array(value)) {
@@ -94,7 +104,7 @@ Finding first_risky(json_t *root) {
         todo.emplace_back(json_array_get(value, i), path + "[" + std::to_string(i) + "]");
     }
   }
-  return {".", ""};
+  return found;
 }
 
 }  // namespace
@@ -117,34 +127,37 @@ int cmd_check(int argc, char **argv) {
 
 int cmd_screen(int argc, char **argv) {
   if (argc > 2) return usage_error("screen", "takes one FILE or -");
+  const Fields no_verdict = absent_fields({"risky", "path", "value", "unscreened"});
   std::string text;
   const char *path = argc == 2 ? argv[1] : "-";
   if (!read_input(path, text)) {
     complain("tqutil screen: cannot read %s: %s", path, std::strerror(errno));
-    return kUsage;
+    return no_answer(no_verdict, kUsage);
   }
   json_error_t error;
   json_t *value = json_loadb(text.data(), text.size(), JSON_DECODE_ANY, &error);
   if (value == nullptr) {
     complain("tqutil screen: not JSON: line %d: %s", error.line, error.text);
-    return kUsage;
+    return no_answer(no_verdict, kUsage);
   }
-  // The library's verdict; the walk here only points at the value behind it.
+  // The library's verdict; the walk only points at the value behind it and at what it passed over.
   const bool risky = is_rce_risk(value) == 1;
-  const Finding found = risky ? first_risky(value) : Finding{};
+  const Screening found = screen_walk(value);
   json_decref(value);
   if (mode().json) {
-    Fields fields{{"risky", Value::flag(risky)}};
-    if (risky) {
-      fields.push_back({"path", Value::of(found.path)});
-      fields.push_back({"value", Value::of(found.text)});
-    }
-    print_json(to_json(fields));
-  } else if (risky) {
-    std::printf("risky: %s holds shell metacharacters\n", found.path.c_str());
-  } else {
-    std::printf("clean\n");
+    json_t *answer = to_json(Fields{{"risky", Value::flag(risky)},
+                                    {"path", risky ? Value::of(found.path) : Value::absent()},
+                                    {"value", risky ? Value::of(found.text) : Value::absent()}});
+    json_t *unscreened = json_array();
+    for (const std::string &member : found.unscreened) json_array_append_new(unscreened, json_string(member.c_str()));
+    json_object_set_new(answer, "unscreened", unscreened);
+    const int printed = print_json(answer);
+    return risky ? kNo : printed;
   }
+  if (risky)
+    std::printf("risky: %s holds shell metacharacters\n", found.path.c_str());
+  else
+    std::printf("clean\n");
   return risky ? kNo : kOk;
 }
 

@@ -8,7 +8,7 @@
 
 namespace tqutil {
 
-enum Exit { kOk = 0, kNo = 1, kUsage = 2 };
+enum Exit { kOk = 0, kNo = 1, kUsage = 2, kCannotTell = 3 };
 
 struct Command {
   std::string_view name;
@@ -25,11 +25,14 @@ struct Command {
 std::span<const Command> commands();
 
 int usage_error(const char *command, const char *reason);
+// False, with the reason, when the root (or this system) has no board's hardware nodes.
+bool board_present(const char *command);
 void use_board_tools(const char *root);
 
 // More help
 void get_details();
 void net_details();
+void bus_details();
 
 // Subcommands
 int cmd_info(int argc, char **argv);
@@ -46,6 +49,7 @@ int cmd_usb_power_cycle(int argc, char **argv);
 int cmd_switch_reset(int argc, char **argv);
 int cmd_bus(int argc, char **argv);
 int cmd_net(int argc, char **argv);
+int cmd_config(int argc, char **argv);
 int cmd_md5sum(int argc, char **argv);
 int cmd_sha256(int argc, char **argv);
 int cmd_base64(int argc, char **argv);

@@ -91,6 +91,7 @@ _tqutil() {
       info:*) opts="$opts --esim" ;;
       awg:*) opts="$opts --report" ;;
       bus:serve) opts="$opts --system" ;;
+      bus:*) opts="$opts -s -t" ;;
     esac
     COMPREPLY=($(compgen -W "$opts" -- "$cur"))
     return
@@ -109,6 +110,7 @@ _tqutil() {
       esac ;;
     check:1) words="ip mask subnet allowip port" ;;
     awg:1) words="check" ;;
+    config:1) words="get" ;;
     bus:1) words="serve publish call list" ;;
     base64:1) words="encode decode" ;;
     awg:* | screen:1 | md5sum:*) _tqutil_files "$cur"; return ;;

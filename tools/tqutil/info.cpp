@@ -117,14 +117,23 @@ bool is_board() {
   return stat(nodes.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-Fields read_all(const Section &s, bool with_slow) {
+// The section's values, or on no board its members all absent.
+Fields read_all(const Section &s, bool with_slow, bool board) {
   Fields fields;
   for (const NamedValue &v : s.values)
-    if (with_slow || !v.slow) fields.push_back({v.name, v.read()});
+    if (with_slow || !v.slow) fields.push_back({v.name, board ? v.read() : Value::absent()});
   return fields;
 }
 
 }  // namespace
+
+bool board_present(const char *command) {
+  if (is_board()) return true;
+  const char *root = std::getenv("TQ_UTILS_ROOT");
+  complain("tqutil %s: %s is no board: it has no proc/tq-hw-info", command,
+           root != nullptr && *root != '\0' ? root : "this system");
+  return false;
+}
 
 void get_details() {
   std::printf(
@@ -152,21 +161,18 @@ int cmd_info(int argc, char **argv) {
     else
       return usage_error("info", "takes --json and --esim only");
   }
-  if (!is_board()) {
-    const char *root = std::getenv("TQ_UTILS_ROOT");
-    complain("tqutil info: %s is no board: it has no proc/tq-hw-info",
-             root != nullptr && *root != '\0' ? root : "this system");
-    return kNo;
-  }
+  const bool board = board_present("info");
   // The first section is the board's own values; the others nest under their names.
   const std::span<const Section> sections = info_sections();
   std::vector<Fields> parts;
-  for (const Section &s : sections) parts.push_back(read_all(s, with_esim));
+  for (const Section &s : sections) parts.push_back(read_all(s, with_esim, board));
   if (mode().json) {
     json_t *root = to_json(parts[0]);
     for (size_t i = 1; i < sections.size(); ++i) json_object_set_new(root, sections[i].name, to_json(parts[i]));
-    return print_json(root);
+    const int printed = print_json(root);
+    return board ? printed : kNo;
   }
+  if (!board) return kNo;
   for (size_t i = 0; i < sections.size(); ++i) {
     if (sections[i].name != nullptr) std::printf("\n%s:\n", sections[i].name);
     print_fields(parts[i], 20);
@@ -204,7 +210,7 @@ int cmd_err(int argc, char **argv) {
   const char *msg = code >= 0 && code <= 305 ? gen_err_msg(static_cast<int>(code)) : nullptr;
   if (msg == nullptr) {
     complain("tqutil err: no message for code %s", argv[1]);
-    return kNo;
+    return no_answer({{"code", Value::count(code)}, {"message", Value::absent()}}, kNo);
   }
   if (mode().json) return print_json(to_json(Fields{{"code", Value::count(code)}, {"message", Value::of(msg)}}));
   // The table keeps its texts byte for byte (105 has two blanks); a reader gets them single.

@@ -29,19 +29,30 @@ constexpr Command kCommands[] = {
     {"net", "status|public-ip|ip IF|gateway IF|ifstats IF|dns IF",
      "network status (ip, ifstats: this machine's interfaces; gateway, dns: the board's files)", cmd_net, true,
      net_details},
+    {"config", "get CONFIG.SECTION.OPTION",
+     "an option of the board's configuration, pending changes included (exit 1 when absent)", cmd_config, true,
+     [] {
+       std::printf(
+           "  read as the library reads it: var/run/uci/CONFIG in place of etc/config/CONFIG where it\n"
+           "  exists, then the pending changes of tmp/.uci/CONFIG when root or tqutil's user owns them\n"
+           "  and nobody else may write them; SECTION is a name or @type[n]. An empty value reads as\n"
+           "  absent, as the library's readers take it\n");
+     }},
     {"check", "ip|mask|allowip|port VALUE...|subnet SUBNET MASK", "validate values (exit 1 when one is invalid)",
      cmd_check, true},
     {"screen", "[FILE|-]", "do JSON request parameters carry shell risk? (exit 1 when risky)", cmd_screen, true,
      [] {
        std::printf(
            "  names the first risky value by its path (.params.ip); exit 0 clean, 1 risky, 2 when the\n"
-           "  input cannot be read or is not JSON\n");
+           "  input cannot be read or is not JSON. Members whose key holds name, pass or amnezia\n"
+           "  (hostname, password, ...) carry free text and are not looked at, nor anything in\n"
+           "  them; --json lists them as \"unscreened\"\n");
      }},
     {"awg", "check [--report] [FILE|-]", "cleaned AmneziaWG settings; --report: given/accepted/dropped", cmd_awg, false,
      [] { std::printf("  exit 1 when a given parameter was dropped or none was read at all\n"); }},
-    {"bus", "serve [--system]|publish|call OBJ METHOD [JSON]|list",
+    {"bus", "[-s SOCKET] [-t SECONDS] serve [--system]|publish|call OBJ METHOD [JSON]|list",
      "start ubusd for a simulated board (tq, network); publish tq on a running bus; call or list as ubus does", cmd_bus,
-     false, nullptr, true},
+     false, bus_details, true},
     {"err", "CODE", "the message of an error code", cmd_err, true},
     {"md5sum", "FILE...|-", "MD5 digests of files (-: standard input)", cmd_md5sum},
     {"sha256", "TEXT|-", "SHA-256 digest of a text (-: of standard input)", cmd_sha256},
@@ -63,8 +74,9 @@ void print_help(FILE *out) {
                "              tools in DIR/sim-bin first on PATH; --root=DIR too\n"
                "  -q          no error messages (the exit status tells)\n"
                "  -v          let the library and the programs it runs write to standard error\n"
-               "Exit status: 0 yes/done, 1 no/absent/failed, 2 usage error. COMMAND -h shows one command;\n"
-               "--json after a query command gives its answer as JSON.\n\n"
+               "Exit status: 0 yes/done, 1 no/absent/failed, 2 usage error, 3 cannot tell (no bus, a\n"
+               "missing tool); bus call: the bus status. COMMAND -h shows one command; --json after a\n"
+               "query command gives its answer as one JSON object.\n\n"
                "commands:\n");
   for (const Command &c : kCommands) {
     char head[64];
@@ -88,23 +100,40 @@ void print_command_help(const Command &c) {
 
 // A root the library cannot use fails every board path, so it is refused here with the reason:
 // it must be a folder, and its absolute form must keep to the library's characters.
+bool usable_root(const char *what, const char *given, const std::string &root) {
+  struct stat st;
+  if (*given == '\0' || stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    complain("tqutil: %s: no such folder: %s", what, given);
+    return false;
+  }
+  if (!tq::is_usable_root(root.c_str())) {
+    complain("tqutil: %s: the library takes a root of A-Za-z0-9/._- only, not \"%s\"", what, root.c_str());
+    return false;
+  }
+  return true;
+}
+
 bool set_root(const char *given) {
   namespace fs = std::filesystem;
   std::error_code ec;
   std::string root = fs::absolute(given, ec).lexically_normal().string();
   while (root.size() > 1 && root.back() == '/') root.pop_back();
-  struct stat st;
-  if (ec || *given == '\0' || stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    complain("tqutil: --root: no such folder: %s", given);
-    return false;
-  }
-  if (!tq::is_usable_root(root.c_str())) {
-    complain("tqutil: --root: the library takes a root of A-Za-z0-9/._- only, not \"%s\"", root.c_str());
-    return false;
-  }
+  if (ec || !usable_root("--root", given, root)) return false;
   setenv("TQ_UTILS_ROOT", root.c_str(), 1);
   use_board_tools(root.c_str());
   return true;
+}
+
+// A root from the environment is taken as it is: the library makes nothing absolute.
+bool environment_root_usable() {
+  const char *root = std::getenv("TQ_UTILS_ROOT");
+  if (root == nullptr || root[0] == '\0' || std::strcmp(root, "/") == 0) return true;
+  if (root[0] != '/') {
+    complain("tqutil: TQ_UTILS_ROOT: the library takes an absolute root only, not \"%s\" (--root makes it absolute)",
+             root);
+    return false;
+  }
+  return usable_root("TQ_UTILS_ROOT", root, root);
 }
 
 // -h, --json and "--" are taken out of the command's arguments; -1 to go on, else the exit status.
@@ -159,7 +188,7 @@ int usage_error(const char *command, const char *reason) {
 
 int main(int argc, char **argv) {
   using namespace tqutil;
-  bool verbose = false;
+  bool verbose = false, root_given = false;
   int i = 1;
   for (; i < argc && argv[i][0] == '-'; ++i) {
     const std::string_view opt = argv[i];
@@ -178,8 +207,10 @@ int main(int argc, char **argv) {
     } else if (opt == "--root") {
       if (i + 1 >= argc) return usage_error("--root", "needs a folder");
       if (!set_root(argv[++i])) return kUsage;
+      root_given = true;
     } else if (opt.starts_with("--root=")) {
       if (!set_root(argv[i] + std::strlen("--root="))) return kUsage;
+      root_given = true;
     } else {
       return usage_error(argv[i], "unknown option");
     }
@@ -188,6 +219,7 @@ int main(int argc, char **argv) {
     if (!mode().quiet) print_help(stderr);
     return kUsage;
   }
+  if (!root_given && !environment_root_usable()) return kUsage;
   for (const Command &c : commands()) {
     if (c.name != argv[i]) continue;
     std::vector<char *> args;

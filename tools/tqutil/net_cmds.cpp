@@ -29,7 +29,7 @@ int net_public_ip() {
   ip[std::strcspn(ip, "\r\n")] = '\0';
   if (ip[0] == '\0') {
     complain("tqutil net public-ip: no echo service answered (or the board is offline)");
-    return kNo;
+    return no_answer(absent_fields({"public_ip"}), kNo);
   }
   return answer({{"public_ip", Value::of(ip)}});
 }
@@ -38,7 +38,7 @@ int net_ip(const char *iface) {
   char ip[64] = "";
   if (tq_get_ip_by_ifname(iface, ip, sizeof ip) != 0 || ip[0] == '\0') {
     complain("tqutil net ip: %s: no IPv4 address on this machine's interface", iface);
-    return kNo;
+    return no_answer(absent_fields({"ipv4", "ipv6"}), kNo);
   }
   char v6[64] = "";
   unsigned prefix = 0;
@@ -54,7 +54,7 @@ int net_gateway(const char *iface) {
   const bool has6 = get_gatewayv6_by_ifname(iface, v6) == 0;
   if (!has4 && !has6) {
     complain("tqutil net gateway: %s: no gateway in the board's routing tables", iface);
-    return kNo;
+    return no_answer(absent_fields({"ipv4", "ipv6"}), kNo);
   }
   return answer({{"ipv4", has4 ? Value::of(v4) : Value::absent()}, {"ipv6", has6 ? Value::of(v6) : Value::absent()}},
                 true);
@@ -65,7 +65,7 @@ int net_ifstats(const char *iface) {
   uint64_t rx = 0, tx = 0;
   if (get_ifstats_by_ifname(iface, addr, mask, &rx, &tx) != 0) {
     complain("tqutil net ifstats: %s: no such interface on this machine", iface);
-    return kNo;
+    return no_answer(absent_fields({"address", "netmask", "rx_bytes", "tx_bytes"}), kNo);
   }
   return answer({{"address", text_or_absent(addr)},
                  {"netmask", text_or_absent(mask)},
@@ -77,7 +77,7 @@ int net_dns(const char *iface) {
   char dns1[64] = "", dns2[64] = "";
   if (get_dns_by_interface(iface, dns1, sizeof dns1, dns2, sizeof dns2) != 0) {
     complain("tqutil net dns: %s: no DNS servers in the board's resolver files", iface);
-    return kNo;
+    return no_answer(absent_fields({"dns"}), kNo);
   }
   if (mode().json) {
     json_t *servers = json_array();

@@ -103,4 +103,15 @@ int answer(const Fields &fields, bool skip_absent) {
   return kOk;
 }
 
+int no_answer(const Fields &fields, int status) {
+  if (mode().json) print_json(to_json(fields));
+  return status;
+}
+
+Fields absent_fields(std::initializer_list<const char *> names) {
+  Fields fields;
+  for (const char *name : names) fields.push_back({name, Value::absent()});
+  return fields;
+}
+
 }  // namespace tqutil

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -54,5 +55,10 @@ int print_json(json_t *document);
 void print_fields(const Fields &fields, int width = 0, bool skip_absent = false);
 // The fields as JSON or as text lines, as the mode says.
 int answer(const Fields &fields, bool skip_absent = false);
+// A query that has no answer: with --json still one object (the answer's members, absent ones
+// null), so that a caller never reads an empty reply; `status` either way.
+int no_answer(const Fields &fields, int status);
+// The members of an answer, all absent.
+Fields absent_fields(std::initializer_list<const char *> names);
 
 }  // namespace tqutil

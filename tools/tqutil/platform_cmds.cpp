@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "board/catalogue.h"
 #include "bus_status.h"
 #include "commands.h"
 #include "values.h"
@@ -57,23 +58,36 @@ constexpr NamedValue kPlatform[] = {
 
 std::span<const NamedValue> platform_values() { return kPlatform; }
 
+bool cable_named(std::string_view name, tq::WanCable &which) {
+  if (name == "wan")
+    which = tq::WanCable::kWan;
+  else if (name == "secondwan")
+    which = tq::WanCable::kSecondWan;
+  else if (name == "usbwan")
+    which = tq::WanCable::kUsbWan;
+  else
+    return false;
+  return true;
+}
+
 int cmd_cable(int argc, char **argv) {
-  if (argc != 2) return usage_error("cable", "needs wan, secondwan or usbwan");
-  const std::string_view which = argv[1];
-  int up;
-  if (which == "wan")
-    up = platform_check_wan_cable();
-  else if (which == "secondwan")
-    up = platform_check_secondwan_cable();
-  else if (which == "usbwan")
-    up = platform_check_usbwan_cable();
-  else
-    return usage_error("cable", "needs wan, secondwan or usbwan");
+  tq::WanCable which;
+  if (argc != 2 || !cable_named(argv[1], which)) return usage_error("cable", "needs wan, secondwan or usbwan");
+  if (!board_present("cable")) return no_answer(absent_fields({argv[1]}), kNo);
+  const tq::CableLink state = tq::cable_link(which);
+  if (state.link < 0) {
+    // The check would read "no link" where the program that reads the link is not installed.
+    if (mode().json)
+      print_json(to_json(Fields{{argv[1], Value::absent()}, {"missing", Value::of(state.missing)}}));
+    else
+      std::printf("%s: cannot tell: %s is not on PATH\n", argv[1], state.missing);
+    return kCannotTell;
+  }
   if (mode().json)
-    print_json(to_json(Fields{{argv[1], Value::flag(up != 0)}}));
+    print_json(to_json(Fields{{argv[1], Value::flag(state.link != 0)}}));
   else
-    std::printf("%s: %s\n", argv[1], up ? "link up" : "no link");
-  return up ? kOk : kNo;
+    std::printf("%s: %s\n", argv[1], state.link ? "link up" : "no link");
+  return state.link ? kOk : kNo;
 }
 
 int cmd_port(int argc, char **argv) {
@@ -82,7 +96,7 @@ int cmd_port(int argc, char **argv) {
   if (platform_get_actual_port_by_role(argv[1], type, sizeof type, switch_name, sizeof switch_name, port,
                                        sizeof port) != 0) {
     complain("tqutil port: no port plays the role %s", argv[1]);
-    return kNo;
+    return no_answer(absent_fields({"type", "switch", "port"}), kNo);
   }
   return answer({{"type", Value::of(type)},
                  {"switch", switch_name[0] ? Value::of(switch_name) : Value::absent()},
@@ -111,11 +125,20 @@ int cmd_network(int argc, char **argv) {
 
 int cmd_switch_reset(int argc, char **) {
   if (argc != 1) return usage_error("switch-reset", "takes no arguments");
+  const char *model = tq_get_model();
+  const tq::board::SwitchReset how = tq::board::exact_facts(model).switch_reset;
+  const char *name = model != nullptr && model[0] != '\0' ? model : "unknown";
+  if (how == tq::board::SwitchReset::kNone) {
+    std::printf("no switch reset on this model (%s): nothing done\n", name);
+    return kOk;
+  }
+  const bool swconfig = how == tq::board::SwitchReset::kSwconfig;
   if (platform_reset_ethernet_switch() != 0) {
-    complain("tqutil switch-reset: a reset command failed");
+    complain("tqutil switch-reset: %s failed", swconfig ? "swconfig dev switch0 set reset" : "ssdk_sh debug phy set");
     return kNo;
   }
-  std::printf("Ethernet switch reset (or none needed on this model)\n");
+  std::printf("Ethernet switch reset: %s\n",
+              swconfig ? "swconfig dev switch0 set reset" : "PHYs 2-4 powered down and up through ssdk_sh");
   return kOk;
 }
 

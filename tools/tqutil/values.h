@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "output.h"
+#include "platform/cable.h"
 
 namespace tqutil {
 
@@ -32,5 +33,8 @@ std::span<const Section> info_sections();
 // A value as get names it ("capabilities.usb", or a bare name: the first section's); nullptr when
 // info shows no such name.
 const NamedValue *find_value(std::string_view name);
+
+// The cables that cable and the bus's cable method name: wan, secondwan, usbwan; false for another.
+bool cable_named(std::string_view name, tq::WanCable &which);
 
 }  // namespace tqutil
