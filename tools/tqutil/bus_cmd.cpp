@@ -11,7 +11,6 @@
 #include "bus/bus_client.h"
 #include "bus_board.h"
 #include "bus_publish.h"
-#include "bus_reply.h"
 #include "bus_serve.h"
 #include "bus_status.h"
 #include "commands.h"
@@ -19,7 +18,6 @@
 #include "sys/sys_path.h"
 
 extern "C" {
-#include <libubox/blobmsg_json.h>
 #include <libubus.h>
 }
 
