@@ -199,6 +199,9 @@ def check_options(a, blocks, symbols, options, known):
             errors.append(f"CMAKE_OPTIONS: {name} is no option of the project")
     if "-DTQ_PACKAGE_BUILD=ON" not in options:
         errors.append("CMAKE_OPTIONS: -DTQ_PACKAGE_BUILD=ON missing (CMake then refuses placeholders)")
+    if "-DTQ_OPENWRT_BUILD=OFF" not in options:
+        errors.append("CMAKE_OPTIONS: -DTQ_OPENWRT_BUILD=OFF missing (the SDK's staging folder has OpenWrt's "
+                      "libraries; configure would look for their sources and build its own)")
     if "-DTQ_MAN_PAGES=OFF" not in options:
         errors.append("CMAKE_OPTIONS: -DTQ_MAN_PAGES=OFF missing (the pages need python3, which a buildbot may lack)")
     expanded = expand(options, a)
