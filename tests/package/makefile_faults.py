@@ -28,7 +28,7 @@ FAULTS = [
      "TQ_SYSTEM_TQUCI"),
     ("-DTQ_MAN_PAGES=OFF", "-DTQ_MAN_PAGESS=OFF", "TQ_MAN_PAGESS"),
     ("-DTQ_MAN_PAGES=OFF \\", "\\", "TQ_MAN_PAGES"),
-    ("+libjson-c +libcurl", "+libjson-c +libuci +libcurl", "libuci"),
+    ("+libcurl +jansson", "+libuci +libcurl +jansson", "libuci"),
     ("$(1)/usr/share/rpcd/acl.d/tqutil.json", "$(1)/usr/share/acl.d/tqutil.json", "acl.d"),
     ("define Package/tqutil/postinst", "define Package/tqutil/postinstall", "postinst"),
     ('[ -n "$${IPKG_INSTROOT}" ]', '[ -n "${IPKG_INSTROOT}" ]', "IPKG_INSTROOT"),
