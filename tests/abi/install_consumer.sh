@@ -53,7 +53,7 @@ run() {
 expected="parameter missing, risk 1"
 
 # shellcheck disable=SC2086
-"$compiler" -std=c99 -Wall -Werror $cflags "$src/tests/abi/consumer.c" $libs $deps_link "-Wl,-rpath,$libdir" \
+"$compiler" -std=c99 -pedantic -Wall -Werror $cflags "$src/tests/abi/consumer.c" $libs $deps_link "-Wl,-rpath,$libdir" \
   -o "$work/by-pkg-config"
 out=$(run "$@" "$work/by-pkg-config") || fail "the consumer linked through pkg-config does not run"
 test "$out" = "$expected" || fail "the consumer linked through pkg-config printed '$out'"
