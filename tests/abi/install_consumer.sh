@@ -33,6 +33,7 @@ test "$(cd "$named" && pwd -P)" = "$staged" || fail "pkg-config names $named, no
 cflags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags tq-utils)
 libs=$(PKG_CONFIG_PATH=$pcdir pkg-config --libs tq-utils)
 
+echo 'int main(void) { return 0; }' > "$work/plain.c"
 link_dirs=$dependency_dirs
 if [ -n "$toolchain" ] || [ $# -gt 0 ]; then
   link_dirs=$libdir${link_dirs:+:$link_dirs}
@@ -40,7 +41,7 @@ fi
 # Where the linker knows the option (zig's does not, and needs none).
 deps_link=
 if [ -n "$link_dirs" ] &&
-    echo 'int main(void) { return 0; }' | "$compiler" -x c - "-Wl,-rpath-link,$link_dirs" -o "$work/probe" 2>/dev/null; then
+    "$compiler" "$work/plain.c" "-Wl,-rpath-link,$link_dirs" -o "$work/probe" 2>/dev/null; then
   deps_link=-Wl,-rpath-link,$link_dirs
 fi
 run() {
@@ -72,7 +73,18 @@ if command -v man >/dev/null 2>&1; then
   MANWIDTH=80 man -l -P cat "$page" | grep -q '^SYNOPSIS'
 fi
 
-# Nothing installed leads back to the build: text files, and the run paths of the ELF files.
+# Nothing installed leads back to the build: text files, and the run paths of the ELF files. What
+# the compiler puts on every program's run path by itself (a wrapper's staging folders) is the
+# toolchain's, not the install's.
+run_path() {
+  readelf -d "$1" 2>/dev/null | sed -n 's/.*(R[UN]*PATH).*\[\(.*\)\]/\1/p' | tr ':' '\n'
+}
+"$compiler" "$work/plain.c" -o "$work/plain"
+run_path "$work/plain" > "$work/toolchain-paths"
+find "$moved" -type f > "$work/installed"
+while read -r file; do
+  run_path "$file" | grep -vxF -f "$work/toolchain-paths" | sed "s|^|${file#"$moved"/}: |" || true
+done < "$work/installed" > "$work/run-paths"
 old_ifs=$IFS
 IFS=:
 for dir in $build $built_dirs; do
@@ -80,12 +92,7 @@ for dir in $build $built_dirs; do
   [ -n "$dir" ] || continue
   named=$(grep -rlIF "$dir" "$moved" || true)
   [ -z "$named" ] || fail "installed files name the build folder $dir: $named"
-  find "$moved" -type f | while read -r file; do
-    paths=$(readelf -d "$file" 2>/dev/null | sed -n 's/.*(R[UN]*PATH).*\[\(.*\)\]/\1/p')
-    case "$paths" in
-      *"$dir"*) fail "${file#"$moved"/}'s run path names the build folder: $paths" ;;
-    esac
-  done
+  if grep -F "$dir" "$work/run-paths" >&2; then fail "run paths name the build folder $dir"; fi
 done
 IFS=$old_ifs
 echo "consumer built through pkg-config and find_package and run from the moved tree alone; tqutil, its" \
