@@ -64,6 +64,8 @@ recipe PKG_INSTALL_DIR="$work/stage" IDIR="$work/ipkg" install-packages || fail 
 for shipped in libtq-utils/usr/lib/libtq-utils.so.1 tqutil/usr/bin/tqutil tqutil/etc/init.d/tqutil; do
   [ -e "$work/ipkg/$shipped" ] || fail "the package does not ship $shipped"
 done
+named=$(grep -rlF "$work" "$work/ipkg" || true)
+[ -z "$named" ] || fail "shipped files name the build folder: $named"
 # CMAKE_INSTALL:=1 copies the installed tree into the SDK's staging folder: a libubus there would
 # replace the SDK's own.
 if find "$work/stage" -name 'libub*' | grep -q .; then fail "the install puts OpenWrt's libraries in staging"; fi
