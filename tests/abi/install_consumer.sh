@@ -2,9 +2,9 @@
 # usage: install_consumer.sh BUILD-DIR SOURCE-DIR BUILT-DIRS DEPENDENCY-DIRS [C-COMPILER [TOOLCHAIN-FILE [EMULATOR...]]]
 # Installs the build into a staging prefix and moves it, then builds a consumer through pkg-config and
 # through find_package(TqUtils) against it, and runs both and tqutil with only the prefix's library
-# folder on the consumer's run path: no LD_LIBRARY_PATH, no -rpath-link. No installed text file or
-# run path names the build folder or one of BUILT-DIRS (colon-separated: OpenWrt's prefixes where
-# configure built them). DEPENDENCY-DIRS (colon-separated, may be empty) is where the library's own
+# folder on the consumer's run path (no LD_LIBRARY_PATH, no -rpath-link in a native build, where
+# configure built OpenWrt's libraries). No installed text file or run path names the build folder
+# or one of BUILT-DIRS (colon-separated: OpenWrt's prefixes where configure built them). DEPENDENCY-DIRS (colon-separated, may be empty) is where the library's own
 # dependencies are when the tree does not carry them (an SDK's staging folder). A cross build links
 # with its compiler, whose linker does not follow a library's run path, and runs under its emulator.
 set -eu
