@@ -12,8 +12,9 @@
 
 TQ_BEGIN_DECLS
 
-/* jansson's own declaration; include <jansson.h> to build values. */
-typedef struct json_t json_t;
+/* jansson's value type, without its typedef, which C99 allows only once: include <jansson.h>
+ * to build values. */
+struct json_t;
 
 /**
  * str_check_shell_injecting: whether a text holds a shell metacharacter.
@@ -33,7 +34,7 @@ int skip_field(const char *key) TQ_NOEXCEPT;
  * value outside an exempt member (skip_field) holds a metacharacter (str_check_shell_injecting),
  * else 0 (also for NULL). Object keys are not screened.
  */
-int is_rce_risk(json_t *value) TQ_NOEXCEPT;
+int is_rce_risk(struct json_t *value) TQ_NOEXCEPT;
 
 /**
  * ip_addr_bin: a numeric address.

@@ -7,14 +7,17 @@ import pathlib
 import re
 import sys
 
-# Package names as the feeds spell them, for the libraries we link.
-FEED_PACKAGES = {"libubus", "libubox", "libblobmsg-json", "libjson-c", "libuci", "libcurl", "jansson",
-                 "libstdcpp"}
+sys.dont_write_bytecode = True  # the checkout may be read-only; keep it clean
+
+import feed_packages
+
 # Feed packages nothing of ours links: depending on them only adds to the image.
 NOT_LINKED = {"libuci": "the library reads the configuration itself"}
 OWN_PACKAGES = {"libtq-utils", "tqutil"}
 # Only the vendor's tree has it: a dependency behind an option that is off by default.
 VENDOR_PACKAGES = {"libtquci"}
+# Package names as the feeds spell them, for the libraries we link.
+FEED_PACKAGES = set(feed_packages.PACKAGES.values()) - OWN_PACKAGES - VENDOR_PACKAGES
 REQUIRED_SETTINGS = ("TQ_FIRMWARE_SERVER", "TQ_ECHO_ENDPOINTS")
 LICENSE_ID = re.compile(r"LicenseRef-[A-Za-z0-9.-]+|(L?GPL)-[23]\.[01]-(only|or-later)|MIT|ISC|"
                         r"BSD-[23]-Clause|Apache-2\.0|MPL-2\.0")
@@ -199,6 +202,9 @@ def check_options(a, blocks, symbols, options, known):
             errors.append(f"CMAKE_OPTIONS: {name} is no option of the project")
     if "-DTQ_PACKAGE_BUILD=ON" not in options:
         errors.append("CMAKE_OPTIONS: -DTQ_PACKAGE_BUILD=ON missing (CMake then refuses placeholders)")
+    if "-DTQ_OPENWRT_BUILD=OFF" not in options:
+        errors.append("CMAKE_OPTIONS: -DTQ_OPENWRT_BUILD=OFF missing (the SDK's staging folder has OpenWrt's "
+                      "libraries; configure would look for their sources and build its own)")
     if "-DTQ_MAN_PAGES=OFF" not in options:
         errors.append("CMAKE_OPTIONS: -DTQ_MAN_PAGES=OFF missing (the pages need python3, which a buildbot may lack)")
     expanded = expand(options, a)

@@ -1,11 +1,12 @@
 #!/bin/sh
 # usage: release.sh SOURCE-DIR OPENWRT-PREFIX
-# scripts/release on a copy of the repository: a reproducible tarball without packaging/ that
-# configures on its own (with the OpenWrt libraries under OPENWRT-PREFIX), and a recipe whose address
-# and hash are that tarball's.
+# scripts/release on a copy of the repository: a reproducible tarball without packaging/ that builds
+# on its own as the recipe builds it (with the OpenWrt libraries under OPENWRT-PREFIX), packages that
+# depend on what they need, and a recipe whose address and hash are that tarball's.
 set -eu
 src=$(cd "$1" && pwd)
 git -C "$src" rev-parse --git-dir >/dev/null 2>&1 || { echo "not a git checkout: skipped"; exit 77; }
+[ -e "$2/include/libubus.h" ] || { echo "no OpenWrt libraries under $2: skipped"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 repo=$work/repo
@@ -36,10 +37,40 @@ printf '%s\n' "$list" | grep -q "^$name/src/" || fail "tarball lacks the sources
 if printf '%s\n' "$list" | grep -q "^$name/packaging"; then fail "tarball carries packaging/"; fi
 mkdir "$work/unpacked"
 tar -xzf "$work/out1/$name.tar.gz" -C "$work/unpacked"
-# Beside no shared/ folder: OpenWrt's libraries come as from an SDK.
-cmake -S "$work/unpacked/$name" -B "$work/configured" -DTQ_BUILD_TESTS=OFF -DTQ_BUILD_BENCH=OFF \
-  -DTQ_OPENWRT_BUILD=OFF -DCMAKE_PREFIX_PATH="$2" >/dev/null ||
-  fail "the tarball does not configure on its own"
+# The tarball built as an SDK builds it, beside no shared/ folder: the recipe's own options, read by
+# make, and those of the SDK's cmake.mk; OpenWrt's libraries from OPENWRT-PREFIX as from its staging
+# folder. The SDK cross-compiles, so its libdir is lib, never Debian's multiarch folder.
+sdk=$src/tests/package/sdk
+recipe() {
+  make -s -C "$repo/packaging/openwrt" -f Makefile TOPDIR="$sdk" INCLUDE_DIR="$sdk" \
+    CONFIG_LIBTQ_UTILS_FIRMWARE_SERVER='"https://fw.corp.test"' \
+    CONFIG_LIBTQ_UTILS_ECHO_ENDPOINTS='"ip.corp.test/ip api.ipify.org icanhazip.com ifconfig.me/ip"' "$@"
+}
+options=$(recipe cmake-options) || fail "the recipe's configure step fails"
+openwrt=$2
+old_ifs=$IFS
+IFS='
+'
+# shellcheck disable=SC2086
+set -- $options
+IFS=$old_ifs
+build=$work/build
+cmake -S "$work/unpacked/$name" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_SKIP_RPATH=TRUE -DBUILD_TESTING=OFF -DCMAKE_PREFIX_PATH="$openwrt" "$@" \
+  >"$work/log" 2>&1 || { cat "$work/log" >&2; fail "the tarball does not configure as the recipe configures it"; }
+cmake --build "$build" -j 4 >"$work/log" 2>&1 || { cat "$work/log" >&2; fail "the tarball does not build"; }
+DESTDIR=$work/stage cmake --install "$build" >/dev/null
+recipe PKG_INSTALL_DIR="$work/stage" IDIR="$work/ipkg" install-packages || fail "the recipe's install steps fail"
+for shipped in libtq-utils/usr/lib/libtq-utils.so.1 tqutil/usr/bin/tqutil tqutil/etc/init.d/tqutil; do
+  [ -e "$work/ipkg/$shipped" ] || fail "the package does not ship $shipped"
+done
+named=$(grep -rlF "$work" "$work/ipkg" || true)
+[ -z "$named" ] || fail "shipped files name the build folder: $named"
+# CMAKE_INSTALL:=1 copies the installed tree into the SDK's staging folder: a libubus there would
+# replace the SDK's own.
+if find "$work/stage" -name 'libub*' | grep -q .; then fail "the install puts OpenWrt's libraries in staging"; fi
+python3 "$src/tests/package/check_depends.py" --makefile "$makefile" \
+  --lib "$work/ipkg/libtq-utils/usr/lib/libtq-utils.so.1" --tool "$work/ipkg/tqutil/usr/bin/tqutil" >/dev/null
 
 # Refusals: an address the recipe cannot carry, and a tree whose sources differ from HEAD.
 for bad in "" "ftp://dl.corp.test" "https://dl.corp.test/a|b" "https://dl.corp.test/a&b"; do
@@ -49,4 +80,4 @@ echo "/* uncommitted */" >> "$repo/src/shared_library.c"
 if "$repo/scripts/release" "$address" "$work/bad" >/dev/null 2>&1; then
   fail "released a tree with uncommitted source changes"
 fi
-echo "release $name: reproducible, without packaging/, recipe matches"
+echo "release $name: reproducible, without packaging/, builds as the recipe builds it, recipe matches"

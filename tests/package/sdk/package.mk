@@ -1,0 +1,2 @@
+# See rules.mk.
+BuildPackage = TQ_PACKAGES += $(1)
