@@ -124,14 +124,17 @@ bool DownloadFile::open_named() noexcept {
       if (errno == EEXIST) continue;
       break;
     }
-    if (flock(fd, LOCK_EX) != 0) {
+    int locked = 0;
+    while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
       unlinkat(dir_, part_.c_str(), 0);
       ::close(fd);
       break;
     }
     // Another call's clean-up may have taken the file between its creation and our lock.
-    struct stat opened {
-    }, named{};
+    struct stat opened {};
+    struct stat named {};
     if (fstat(fd, &opened) == 0 && fstatat(dir_, part_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         same_file(opened, named)) {
       fd_ = fd;
