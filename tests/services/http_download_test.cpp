@@ -27,6 +27,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -479,13 +480,24 @@ dev_t device_of(const std::string &path) {
   return st.st_dev;
 }
 
-// Starts tq_curl(url, no limit, out) in a child of its own, which O_TMPFILE fails when `named`.
+// Starts the download probe on `url` into `out`, without a time limit, in a process of its own
+// that dies with this one; O_TMPFILE fails there when `named`. Exec'd, since a fork of this
+// threaded process may find a lock held for ever.
 pid_t start_download(const std::string &url, const std::string &out, bool named) {
+  std::vector<std::string> words;
+  std::istringstream emulator(TQ_PROBE_EMULATOR);
+  for (std::string word; emulator >> word;) words.push_back(word);
+  words.insert(words.end(), {TQ_DOWNLOAD_PROBE, url, out, "0"});
+  std::vector<char *> argv;
+  for (std::string &word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    if (named && !refuse_unnamed_files()) _exit(2);
-    _exit(tq_curl(url.c_str(), 0, out.c_str()) == 0 ? 0 : 1);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (named && !refuse_unnamed_files()) _exit(126);
+    execvp(argv[0], argv.data());
+    _exit(127);
   }
   return pid;
 }
