@@ -328,10 +328,6 @@ TEST(HttpDownload, SecureServerMustPresentATrustedCertificateForTheHost) {
   });
 }
 
-}  // namespace
-
-namespace {
-
 // What a download's new file meets on other file systems and kernels, simulated in a throwaway
 // test child with seccomp.
 
