@@ -53,16 +53,22 @@ int tq_ubus_par_call(const char *path, const char *method, const char *json, int
  * Only http and https, also for redirects (at most 10 followed); servers are verified against
  * the system's certificate store. timeout_ms limits the whole transfer in milliseconds; 0 (or a
  * negative value) means no limit for the transfer but 5 seconds to connect. The body, whatever
- * the HTTP status, goes to a new file beside path (created exclusively, mode 0666 less the umask,
- * or the permissions of the caller's own file at path), which is renamed over path once the
- * transfer completed: path holds the old content or the whole body, never a part. Whatever was
- * at path (a link, a FIFO, another user's file) is replaced, never written through; a directory
- * or a device node at path is refused before any request. The transfer stops, and fails, before
- * it would leave the file system holding path with less free space than its reserve: 5 % of its
- * size, at least 1 MiB. A Content-Length beyond that is refused before any of the body is
- * written. Returns 0 when the transfer completed and the file was written, flushed and renamed,
- * else -1 (the new file is then removed and path is as it was). libcurl (libcurl.so.4) is
- * loaded on the first call; without it every call returns -1 and path is not touched.
+ * the HTTP status, goes to a new file in path's folder, mode 0600 while it downloads, which gets
+ * its final mode (0666 less the umask, or the permissions of the caller's own file at path) and
+ * is renamed over path once the transfer completed: path holds the old content or the whole
+ * body, never a part. Whatever was at path (a link, a FIFO, another user's file) is replaced,
+ * never written through; a directory or a device node at path is refused before any request.
+ * The new file has no name (O_TMPFILE) until then, so a process killed mid-transfer leaves
+ * nothing behind. Where the file system lacks unnamed files it is created exclusively as
+ * "<name>.tq-part-" and six letters or digits, locked while it is written; each call first
+ * removes such files from path's folder when they are regular, owned by the caller's effective
+ * user and not locked (the remains of a killed download), never a download in progress, another
+ * user's file, a link or a FIFO. The transfer stops, and fails, before it would leave the file
+ * system holding path with less free space than its reserve: 5 % of its size, at least 1 MiB. A
+ * Content-Length beyond that is refused before any of the body is written. Returns 0 when the
+ * transfer completed and the file was written, flushed and renamed, else -1 (the new file is
+ * then removed and path is as it was). libcurl (libcurl.so.4) is loaded on the first call;
+ * without it every call returns -1 and path is not touched.
  */
 int tq_curl(const char *url, int timeout_ms, const char *path) TQ_NOEXCEPT;
 

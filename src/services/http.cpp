@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "services/download_file.h"
 #include "sys/fd_io.h"
-#include "sys/replace_file.h"
 
 namespace tq {
 
@@ -83,15 +83,15 @@ extern "C" int tq_curl(const char *url, int timeout_ms, const char *path) noexce
   if (had_file && (S_ISDIR(old.st_mode) || S_ISCHR(old.st_mode) || S_ISBLK(old.st_mode))) return -1;
   tq::HttpTransfer transfer;
   if (!transfer.ready()) return -1;
-  tq::ReplacementFile out(path);
+  tq::DownloadFile out(path);
   if (!out.ok()) return -1;
   // Our own file keeps its permissions, as writing into it would; a planted one lends none.
-  if (had_file && S_ISREG(old.st_mode) && old.st_uid == geteuid() && fchmod(out.fd(), old.st_mode & 0777) != 0)
-    return -1;
+  const mode_t mode =
+      had_file && S_ISREG(old.st_mode) && old.st_uid == geteuid() ? old.st_mode & 0777 : tq::new_file_mode();
   unsigned long long room = 0;
   if (!tq::room_for_download(out.fd(), room) || room == 0) return -1;
   int fd = out.fd();
   const curl_off_t max_size = room > static_cast<unsigned long long>(INT64_MAX) ? 0 : static_cast<curl_off_t>(room);
   if (transfer.run(url, timeout_ms, curl_write_to_file, &fd, max_size) != 0) return -1;
-  return out.commit() ? 0 : -1;
+  return out.commit(mode) ? 0 : -1;
 }

@@ -16,7 +16,8 @@ namespace {
 
 constexpr int kNameTries = 64;
 
-// Six letters or digits; names need not be secret, only hard to plant all in advance.
+}  // namespace
+
 void random_suffix(char (&out)[7]) noexcept {
   static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   uint64_t bits = 0;
@@ -31,8 +32,6 @@ void random_suffix(char (&out)[7]) noexcept {
   }
   out[6] = '\0';
 }
-
-}  // namespace
 
 ReplacementFile::ReplacementFile(const char *target, mode_t mode) noexcept {
   if (target == nullptr || target[0] == '\0') return;

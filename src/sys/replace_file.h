@@ -9,6 +9,10 @@
 
 namespace tq {
 
+// Six letters or digits for a file name of our own; names need not be secret, only hard to plant
+// all in advance.
+void random_suffix(char (&out)[7]) noexcept;
+
 class ReplacementFile {
  public:
   // Creates the new file in the target's folder with `mode` less the umask, as open(2) would:

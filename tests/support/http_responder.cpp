@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -195,6 +196,13 @@ void HttpResponder::serve() {
   }
 }
 
+void HttpResponder::hold(int fd) {
+  // Until the client gives up or the responder stops.
+  pollfd p[2] = {{fd, POLLIN, 0}, {stop_read_.get(), POLLIN, 0}};
+  while (poll(p, 2, -1) < 0 && errno == EINTR) {
+  }
+}
+
 void HttpResponder::answer(int fd) {
   // A client that stalls cannot hold the responder past a few seconds.
   const timeval limit{5, 0};
@@ -228,10 +236,7 @@ void HttpResponder::answer(int fd) {
   }
   const HttpReply reply = handler(target);
   if (reply.silent) {
-    // Hold the connection until the client gives up or the responder stops.
-    pollfd p[2] = {{fd, POLLIN, 0}, {stop_read_.get(), POLLIN, 0}};
-    while (poll(p, 2, -1) < 0 && errno == EINTR) {
-    }
+    hold(fd);
     return;
   }
   std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n" +
@@ -241,6 +246,15 @@ void HttpResponder::answer(int fd) {
   if (!reply.location.empty()) out += "Location: " + reply.location + "\r\n";
   out += "\r\n" + reply.body;
   if (!conn.write_all(out)) return;
+  for (std::size_t left = reply.filler; left > 0;) {
+    const std::string piece(std::min<std::size_t>(left, 65536), 'f');
+    if (!conn.write_all(piece)) return;
+    left -= piece.size();
+  }
+  if (reply.stall) {
+    hold(fd);
+    return;
+  }
   if (reply.endless) {
     const std::string filler(65536, 'x');
     pollfd stop{stop_read_.get(), POLLIN, 0};

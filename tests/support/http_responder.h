@@ -1,6 +1,7 @@
 // A small HTTP/1.1 responder on a loopback port, plain or over TLS, for download tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -22,6 +23,8 @@ struct HttpReply {
   // The Content-Length header: empty sends the body's size (none when endless), "-" none at all,
   // anything else as given.
   std::string length;
+  std::size_t filler = 0;  // filler bytes sent after the body, made as they go
+  bool stall = false;      // after the body (and filler), hold the connection until the client hangs up
 
   static HttpReply page(int status, std::string body) { return {status, std::move(body), "", false, false, ""}; }
   static HttpReply redirect(std::string location) { return {302, "moved\n", std::move(location), false, false, ""}; }
@@ -30,6 +33,12 @@ struct HttpReply {
   static HttpReply without_end(std::string start) { return {200, std::move(start), "", false, true, ""}; }
   // A body that ends where the server closes the connection.
   static HttpReply until_close(std::string body) { return {200, std::move(body), "", false, false, "-"}; }
+  // A body of `size` bytes, with its length, generated rather than held.
+  static HttpReply sized(std::size_t size) { return {200, "", "", false, false, std::to_string(size), size}; }
+  // The first `sent` bytes of a body of `size`, then nothing: a transfer caught in the middle.
+  static HttpReply stalled(std::size_t sent, std::size_t size) {
+    return {200, "", "", false, false, std::to_string(size), sent, true};
+  }
 };
 using HttpHandler = std::function<HttpReply(const std::string &target)>;
 
@@ -64,6 +73,7 @@ class HttpResponder {
  private:
   void serve();
   void answer(int fd);
+  void hold(int fd);
 
   tq::UniqueFd listener_, stop_read_, stop_write_;
   uint16_t port_ = 0;
