@@ -1,20 +1,14 @@
-# usage: sh scripts/lib/router-footprint.sh TOOL-PREFIX BUILD STAGING-LIB
-# What an image pays for the package beside OpenWrt's own C libraries of the same toolchain:
-# stripped sizes, and the libraries each one needs (readelf -d). TOOL-PREFIX names the binutils
+# usage: sh scripts/lib/router-footprint.sh TOOL-PREFIX STAGING-LIB
+# OpenWrt's own C libraries as the same toolchain and flags built them, beside the footprint
+# report's figures: stripped size and what each needs (readelf -d). TOOL-PREFIX names the binutils
 # (mipsel-linux-musl-, say).
 set -eu
-tools=$1 build=$2 staging_lib=$3
+tools=$1 staging_lib=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-row() {
-  name=$1 file=$2
-  "${tools}strip" -o "$work/$name" "$file"
-  needed=$("${tools}readelf" -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
-  printf '%-20s %8d  %s\n' "$name" "$(wc -c <"$work/$name")" "${needed% }"
-}
-printf '%-20s %8s  %s\n' file "stripped" "needs"
-row libtq-utils.so.1 "$build/src/libtq-utils.so.1"
-row tqutil "$build/tools/tqutil/tqutil"
+echo "OpenWrt's C libraries, same toolchain and flags:"
 for lib in libubox.so libubus.so libuci.so libblobmsg_json.so; do
-  row "$lib" "$(readlink -f "$staging_lib/$lib")"
+  "${tools}strip" -o "$work/$lib" "$(readlink -f "$staging_lib/$lib")"
+  needed=$("${tools}readelf" -d "$work/$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+  printf '%-19s %8d bytes stripped; needs %s\n' "$lib" "$(wc -c <"$work/$lib")" "${needed% }"
 done
