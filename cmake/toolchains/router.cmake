@@ -1,14 +1,8 @@
 # The router's own toolchain (GCC + musl + libstdc++) as scripts/test-router unpacks it under
-# TQ_ROUTER_ROOT (build/router-<arch>): compilers from TQ_ROUTER_ROOT/toolchain, everything else
+# TQ_ROUTER_ROOT (build/router-<arch>), for TQ_ROUTER_ARCH; the leg's toolchain file in that folder
+# sets both and includes this one. Compilers from TQ_ROUTER_ROOT/toolchain, everything else
 # from the staging prefix TQ_ROUTER_ROOT/staging/usr, as in an OpenWrt SDK. The target flags come
 # from the environment (CFLAGS, CXXFLAGS, LDFLAGS), as the SDK passes them.
-if(NOT TQ_ROUTER_ROOT)
-  set(TQ_ROUTER_ROOT "$ENV{TQ_ROUTER_ROOT}")
-endif()
-if(NOT TQ_ROUTER_ARCH)
-  set(TQ_ROUTER_ARCH "$ENV{TQ_ROUTER_ARCH}")
-endif()
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TQ_ROUTER_ROOT TQ_ROUTER_ARCH)
 if(TQ_ROUTER_ARCH STREQUAL "mipsel")
   set(CMAKE_SYSTEM_PROCESSOR mipsel)
   set(tq_loader ld-musl-mipsel-sf)
