@@ -4,6 +4,9 @@
 # The target prefix goes on CMAKE_PREFIX_PATH. Where the libraries are provided already (an OpenWrt
 # SDK's staging folder, say), TQ_OPENWRT_BUILD=OFF leaves them to CMAKE_PREFIX_PATH.
 option(TQ_OPENWRT_BUILD "Build OpenWrt's libubox, ubus and uci from ../shared/third-party at configure" ON)
+# A test build in an SDK's flow takes the target's libraries from staging but still needs the
+# tests' peers for this machine.
+option(TQ_OPENWRT_NATIVE_BUILD "Build this machine's copy (the tests' ubusd, ubus and uci) at configure" ${TQ_OPENWRT_BUILD})
 set(tq_openwrt_native_default "${PROJECT_SOURCE_DIR}/build/third-party")
 if(CMAKE_CROSSCOMPILING)
   set(tq_openwrt_default "${PROJECT_SOURCE_DIR}/build/third-party-${CMAKE_SYSTEM_PROCESSOR}")
@@ -20,16 +23,14 @@ foreach(var IN ITEMS TQ_OPENWRT_NATIVE_PREFIX TQ_OPENWRT_PREFIX)
   get_filename_component(${var} "${${var}}" ABSOLUTE BASE_DIR "${PROJECT_SOURCE_DIR}")
 endforeach()
 
-if(NOT TQ_OPENWRT_BUILD)
-  return()
-endif()
-
 function(tq_build_openwrt prefix)
   set(script "${PROJECT_SOURCE_DIR}/scripts/build-third-party")
   set(run ${CMAKE_COMMAND} -E env)
   if(prefix STREQUAL TQ_OPENWRT_NATIVE_PREFIX)
-    # A cross toolchain file exports the target's pkg-config search to child processes.
-    list(APPEND run --unset=PKG_CONFIG_LIBDIR --unset=PKG_CONFIG_PATH --unset=PKG_CONFIG_SYSROOT_DIR)
+    # A cross toolchain file exports the target's pkg-config search to child processes, and an
+    # SDK's compilers and target flags come in the environment.
+    list(APPEND run --unset=PKG_CONFIG_LIBDIR --unset=PKG_CONFIG_PATH --unset=PKG_CONFIG_SYSROOT_DIR
+         --unset=CC --unset=CXX --unset=CPP --unset=CFLAGS --unset=CXXFLAGS --unset=CPPFLAGS --unset=LDFLAGS)
   endif()
   execute_process(
     COMMAND ${run} sh "${script}" "${prefix}" ${ARGN}
@@ -47,14 +48,17 @@ function(tq_build_openwrt prefix)
   message(STATUS "OpenWrt's libraries: ${prefix}")
 endfunction()
 
-tq_build_openwrt("${TQ_OPENWRT_NATIVE_PREFIX}")
+if(TQ_OPENWRT_NATIVE_BUILD)
+  tq_build_openwrt("${TQ_OPENWRT_NATIVE_PREFIX}")
+endif()
+if(NOT TQ_OPENWRT_BUILD)
+  return()
+endif()
 if(NOT TQ_OPENWRT_PREFIX STREQUAL TQ_OPENWRT_NATIVE_PREFIX)
   set(tq_openwrt_target_args -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER} -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
-  foreach(var IN ITEMS CMAKE_TOOLCHAIN_FILE TQ_CROSS_PREFIX)
-    if(${var})
-      list(APPEND tq_openwrt_target_args "-D${var}=${${var}}")
-    endif()
-  endforeach()
+  if(CMAKE_TOOLCHAIN_FILE)
+    list(APPEND tq_openwrt_target_args "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}")
+  endif()
   tq_build_openwrt("${TQ_OPENWRT_PREFIX}" ${tq_openwrt_target_args} ${TQ_OPENWRT_ARGS})
   if(CMAKE_FIND_ROOT_PATH)
     list(APPEND CMAKE_FIND_ROOT_PATH "${TQ_OPENWRT_PREFIX}")

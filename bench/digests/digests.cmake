@@ -1,4 +1,4 @@
-# Digest speed against chosen libcrypto builds (scripts/test-cross ARCH digests builds them):
+# Digest speed against chosen libcrypto builds (scripts/test-router ARCH digests builds them):
 # TQ_BENCH_LIBCRYPTO lists LABEL=PREFIX, each prefix with include/ and a static lib/libcrypto.a.
 # cmake --build <tree> --target digest-speed runs one program per build, under the emulator.
 if(NOT TQ_BENCH_LIBCRYPTO)
