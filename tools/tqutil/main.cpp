@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "commands.h"
+#include "paths.h"
 #include "sys/sys_path.h"
 
 namespace tqutil {
@@ -89,12 +89,9 @@ void print_command_help(const Command &c) {
 // A root the library cannot use fails every board path, so it is refused here with the reason:
 // it must be a folder, and its absolute form must keep to the library's characters.
 bool set_root(const char *given) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  std::string root = fs::absolute(given, ec).lexically_normal().string();
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  const std::string root = absolute_lexical(given);
   struct stat st;
-  if (ec || *given == '\0' || stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (root.empty() || *given == '\0' || stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     complain("tqutil: --root: no such folder: %s", given);
     return false;
   }
