@@ -11,9 +11,9 @@ int probe_link(const tq::board::Cable &cable, const char *role) {
     case tq::board::Probe::kPortMap:
       return tq::port_map_link_up(role);
     case tq::board::Probe::kSwitch:
-      return switch_port_link_up(cable.device, cable.port);
+      return switch_port_link_up(cable.device.c_str(), cable.port.c_str());
     case tq::board::Probe::kInterface:
-      return ethernet_link_detected(cable.device);
+      return ethernet_link_detected(cable.device.c_str());
     case tq::board::Probe::kUnlisted:
       break;
   }
