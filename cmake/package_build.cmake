@@ -34,3 +34,6 @@ if(TQ_LOADER_READS_RELR)
     add_link_options(-Wl,-z,pack-relative-relocs)
   endif()
 endif()
+# The library's own calls of its exported functions bind inside it: no PLT entry, no symbol
+# lookup at load time for them.
+add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:-Wl,-Bsymbolic-functions>)
