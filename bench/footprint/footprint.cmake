@@ -1,9 +1,9 @@
 # Footprint report: cmake --build <tree> --target footprint. It needs no Google Benchmark, so the
 # cross trees and the package's have it too (start-up then runs under the tree's emulator). The
 # anchor is OpenWrt's libubox, libubus and libuci built at -Os by this tree's compiler into the
-# report's own folder on its first run.
+# report's own folder on its first run. Nothing here is built unless the report is asked for.
 include_guard(GLOBAL)
-add_executable(startup_getter ${CMAKE_CURRENT_LIST_DIR}/startup_getter.c)
+add_executable(startup_getter EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/startup_getter.c)
 target_link_libraries(startup_getter PRIVATE tq-utils-shared)
 find_path(TQ_FOOTPRINT_UCI_INCLUDE uci.h HINTS ${TQ_OPENWRT_PREFIX}/include)
 find_library(TQ_FOOTPRINT_UCI uci HINTS ${TQ_OPENWRT_PREFIX}/lib)
@@ -11,7 +11,7 @@ find_package(Python3 COMPONENTS Interpreter)
 if(NOT Python3_FOUND OR NOT TQ_FOOTPRINT_UCI_INCLUDE OR NOT TQ_FOOTPRINT_UCI)
   return()
 endif()
-add_executable(startup_uci ${CMAKE_CURRENT_LIST_DIR}/startup_uci.c)
+add_executable(startup_uci EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/startup_uci.c)
 target_include_directories(startup_uci SYSTEM PRIVATE ${TQ_FOOTPRINT_UCI_INCLUDE})
 target_link_libraries(startup_uci PRIVATE ${TQ_FOOTPRINT_UCI})
 get_filename_component(tq_uci_dir ${TQ_FOOTPRINT_UCI} DIRECTORY)
