@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Footprint of a build, each figure beside what OpenWrt's C spends on the same:
 - the library stripped, and bytes per exported function, against libubox + libubus + libuci built
-  at -Os by the same compiler (ANCHOR_LIBS);
+  at -Os by the same compiler (scripts/build-third-party into the anchor prefix, once);
 - tqutil stripped, and the shared libraries each needs (directly, and all that load with it);
 - the start-up of a program asking the board's model once against a C program asking the same
   through libuci, run in alternation, medians compared;
@@ -9,8 +9,9 @@
   one getter call's instructions and system calls against libuci's, and idle publish memory against
   a plain libubus server (each prints one JSON object of figures).
 
-usage: footprint.py --strip STRIP --lib LIB --tool TQUTIL --anchor-libs DIR --getter PROG --plain PROG
-                    --root BOARD [--libdir DIR]... [--runs N] [--label TEXT]
+usage: footprint.py --strip STRIP --lib LIB --tool TQUTIL --anchor-build SCRIPT --anchor-prefix DIR
+                    [--anchor-arg ARG]... [--getter PROG --plain PROG] --root BOARD [--libdir DIR]...
+                    [--runs N] [--label TEXT]
                     [--cost-ours PROG --cost-anchor PROG] [--publish-plain SERVER --ubusd UBUSD --ubus UBUS]
                     [-- EMULATOR ARGS...]"""
 import argparse
@@ -90,14 +91,30 @@ def figures_of(script, args):
     return json.loads(done.stdout.strip().splitlines()[-1])
 
 
+def anchor_libraries(args):
+    """libubox, libubus and libuci at -Os, built into the anchor prefix on the first run; [] when
+    they cannot be built for this target."""
+    done = subprocess.run(["sh", args.anchor_build, args.anchor_prefix] + args.anchor_arg,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    paths = [os.path.join(args.anchor_prefix, "lib", n) for n in ANCHOR_LIBS]
+    if done.returncode != 0 or not all(os.path.exists(p) for p in paths):
+        print(f"anchor not built: {done.stderr.strip().splitlines()[-1:] or 'libraries missing'}",
+              file=sys.stderr)
+        return []
+    return paths
+
+
 def row(name, ours, anchor, ratio, note=""):
     print(f"| {name} | {ours} | {anchor} | {ratio} |" + (f" {note}" if note else ""))
 
 
 def main():
     ap = argparse.ArgumentParser(usage=__doc__)
-    for name in ("strip", "lib", "tool", "anchor-libs", "getter", "plain", "root"):
+    for name in ("strip", "lib", "tool", "anchor-build", "anchor-prefix", "root"):
         ap.add_argument("--" + name, required=True)
+    ap.add_argument("--anchor-arg", action="append", default=[])
+    ap.add_argument("--getter")
+    ap.add_argument("--plain")
     ap.add_argument("--libdir", action="append", default=[])
     ap.add_argument("--runs", type=int, default=200)
     ap.add_argument("--label", default="")
@@ -115,19 +132,25 @@ def main():
     print("| figure | ours | OpenWrt's C | ratio |")
     print("|---|---|---|---|")
     lib_size, lib_functions = stripped_size(args.strip, args.lib), exported_functions(args.lib)
-    anchors = [os.path.join(args.anchor_libs, n) for n in ANCHOR_LIBS]
-    anchor_size = sum(stripped_size(args.strip, p) for p in anchors)
-    anchor_functions = sum(exported_functions(p) for p in anchors)
-    ours_per, anchor_per = lib_size / lib_functions, anchor_size / anchor_functions
-    row("library, stripped", f"{lib_size:,} B for {lib_functions} functions",
-        f"{anchor_size:,} B for {anchor_functions} (libubox + libubus + libuci, -Os)",
-        f"{ours_per / anchor_per:.2f}x per function ({ours_per:,.0f} B / {anchor_per:,.0f} B)")
+    ours = f"{lib_size:,} B for {lib_functions} functions"
+    anchors = anchor_libraries(args)
+    if anchors:
+        anchor_size = sum(stripped_size(args.strip, p) for p in anchors)
+        anchor_functions = sum(exported_functions(p) for p in anchors)
+        ours_per, anchor_per = lib_size / lib_functions, anchor_size / anchor_functions
+        row("library, stripped", ours, f"{anchor_size:,} B for {anchor_functions} (libubox + libubus + libuci, -Os)",
+            f"{ours_per / anchor_per:.2f}x per function ({ours_per:,.0f} B / {anchor_per:,.0f} B)")
+    else:
+        row("library, stripped", ours, "(not built here)", "-")
     row("tqutil, stripped", f"{stripped_size(args.strip, args.tool):,} B", "-", "-")
-    t = startup([args.getter, args.plain], args.runs, args.emulator, args.root)
-    getter, plain = t[args.getter], t[args.plain]
-    where = ", under " + os.path.basename(args.emulator[0]) if args.emulator else ""
-    row(f"start-up, tq_get_model (median of {args.runs}{where})", f"{getter:.3f} ms",
-        f"{plain:.3f} ms (libuci)", f"{getter / plain:.2f}x")
+    if args.getter and args.plain:
+        t = startup([args.getter, args.plain], args.runs, args.emulator, args.root)
+        getter, plain = t[args.getter], t[args.plain]
+        where = ", under " + os.path.basename(args.emulator[0]) if args.emulator else ""
+        row(f"start-up, tq_get_model (median of {args.runs}{where})", f"{getter:.3f} ms",
+            f"{plain:.3f} ms (libuci)", f"{getter / plain:.2f}x")
+    else:
+        row("start-up, tq_get_model", "-", "(no libuci for this target)", "-")
     if args.emulator:
         return  # counts and memory under an emulator would measure the emulator
     found = {}
