@@ -227,9 +227,5 @@ int main(int argc, char **argv) {
   reporter.print_ratios(title.c_str());
   benchmark::Shutdown();
   if (portable_pass) return 0;
-  // The portable source as chosen for this CPU, then its baseline build and its integer schedule.
-  for (const char *form : {"1", "baseline", "scalar"}) {
-    if (run_portable_pass("/proc/self/exe", form, static_cast<int>(saved.size()), saved.data()) != 0) return 1;
-  }
-  return 0;
+  return run_portable_pass("/proc/self/exe", "1", static_cast<int>(saved.size()), saved.data());
 }

@@ -11,3 +11,29 @@ foreach(setting IN ITEMS TQ_FIRMWARE_SERVER TQ_ECHO_ENDPOINTS)
     message(FATAL_ERROR "${setting} names a placeholder (.example) host: '${${setting}}'")
   endif()
 endforeach()
+# Flash is what a router has least of: the package is built for size, as the firmware's own
+# packages are. Only the build type's optimisation level changes.
+foreach(lang IN ITEMS C CXX)
+  foreach(config IN ITEMS RELEASE RELWITHDEBINFO)
+    string(REGEX REPLACE "(^| )-O[0-9]( |$)" "\\1-Os\\2" CMAKE_${lang}_FLAGS_${config} "${CMAKE_${lang}_FLAGS_${config}}")
+  endforeach()
+endforeach()
+# Relative relocations packed into a bitmap (DT_RELR) take a few KB where there were 24 bytes each;
+# only glibc's loader reads them from 2.36 on (and the linker then asks for that version).
+include(CheckCSourceCompiles)
+include(CheckLinkerFlag)
+check_c_source_compiles([=[
+#include <features.h>
+#if !defined(__GLIBC__) || __GLIBC__ * 100 + __GLIBC_MINOR__ < 236
+#error no DT_RELR
+#endif
+int main(void) { return 0; }]=] TQ_LOADER_READS_RELR)
+if(TQ_LOADER_READS_RELR)
+  check_linker_flag(C "-Wl,-z,pack-relative-relocs" TQ_LINKER_PACKS_RELR)
+  if(TQ_LINKER_PACKS_RELR)
+    add_link_options(-Wl,-z,pack-relative-relocs)
+  endif()
+endif()
+# The library's own calls of its exported functions bind inside it: no PLT entry, no symbol
+# lookup at load time for them.
+add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:-Wl,-Bsymbolic-functions>)

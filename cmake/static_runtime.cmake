@@ -17,3 +17,9 @@ foreach(target IN ITEMS tq-utils-shared tqutil)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
   endif()
 endforeach()
+# The runtime's verbose terminate handler would bring its demangler: abort instead. tqutil takes
+# that one small object from the archive it links beside the library.
+target_sources(tq-utils PRIVATE ${PROJECT_SOURCE_DIR}/src/runtime/abort_on_terminate.cpp)
+if(TARGET tqutil)
+  target_link_options(tqutil PRIVATE -Wl,--undefined=_ZN10__cxxabiv119__terminate_handlerE)
+endif()

@@ -1,14 +1,29 @@
 # Footprint report: cmake --build <tree> --target footprint. It needs no Google Benchmark, so the
-# cross trees have it too (start-up then runs under the tree's emulator).
-add_executable(startup_getter ${CMAKE_CURRENT_LIST_DIR}/startup_getter.c)
+# cross trees and the package's have it too (start-up then runs under the tree's emulator). The
+# anchor is OpenWrt's libubox, libubus and libuci built at -Os by this tree's compiler into the
+# report's own folder on its first run. Nothing here is built unless the report is asked for.
+include_guard(GLOBAL)
+add_executable(startup_getter EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/startup_getter.c)
 target_link_libraries(startup_getter PRIVATE tq-utils-shared)
-add_executable(startup_plain ${CMAKE_CURRENT_LIST_DIR}/startup_plain.c)
 find_package(Python3 COMPONENTS Interpreter)
-if(NOT Python3_FOUND OR NOT EXISTS ${PROJECT_SOURCE_DIR}/tools/tqutil/CMakeLists.txt)
+if(NOT Python3_FOUND)
   return()
 endif()
+# The start-up anchor links libuci, where this tree's target has one.
+find_path(TQ_FOOTPRINT_UCI_INCLUDE uci.h HINTS ${TQ_OPENWRT_PREFIX}/include)
+find_library(TQ_FOOTPRINT_UCI uci HINTS ${TQ_OPENWRT_PREFIX}/lib)
+set(tq_startup_args)
+if(TQ_FOOTPRINT_UCI_INCLUDE AND TQ_FOOTPRINT_UCI)
+  add_executable(startup_uci EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/startup_uci.c)
+  target_include_directories(startup_uci SYSTEM PRIVATE ${TQ_FOOTPRINT_UCI_INCLUDE})
+  target_link_libraries(startup_uci PRIVATE ${TQ_FOOTPRINT_UCI})
+  get_filename_component(tq_uci_dir ${TQ_FOOTPRINT_UCI} DIRECTORY)
+  set_target_properties(startup_uci PROPERTIES BUILD_RPATH ${tq_uci_dir})
+  set(tq_startup_args --getter=$<TARGET_FILE:startup_getter> --plain=$<TARGET_FILE:startup_uci>)
+endif()
+
 # Where the loader of this architecture finds libraries, to count all that load with ours.
-set(tq_libdirs ${CMAKE_C_IMPLICIT_LINK_DIRECTORIES})
+set(tq_libdirs ${TQ_OPENWRT_PREFIX}/lib ${CMAKE_C_IMPLICIT_LINK_DIRECTORIES})
 if(CMAKE_LIBRARY_ARCHITECTURE)
   list(APPEND tq_libdirs /lib/${CMAKE_LIBRARY_ARCHITECTURE} /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
 endif()
@@ -28,12 +43,44 @@ set(tq_cpu ${CMAKE_SYSTEM_PROCESSOR})
 if(TQ_LIBC)
   string(APPEND tq_cpu " ${TQ_LIBC}")
 endif()
-add_custom_target(footprint
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/footprint.py --strip=${CMAKE_STRIP}
-    --lib=$<TARGET_FILE:tq-utils-shared> --tool=$<TARGET_FILE:tqutil>
-    --getter=$<TARGET_FILE:startup_getter> --plain=$<TARGET_FILE:startup_plain>
-    --root=${PROJECT_SOURCE_DIR}/examples/boards/pk84 ${tq_libdirs}
-    "--label=${tq_cpu}, ${CMAKE_BUILD_TYPE}, ${tq_runtime}"
-    -- ${CMAKE_CROSSCOMPILING_EMULATOR}
-  VERBATIM USES_TERMINAL)
-add_dependencies(footprint startup_getter startup_plain tqutil)
+# The anchor's build: this tree's compilers, toolchain, C and link flags, at -Os. The report runs it, and goes
+# on without the anchor where it cannot be built.
+set(tq_anchor_prefix ${CMAKE_CURRENT_BINARY_DIR}/openwrt-Os)
+set(tq_anchor_args -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER} -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+                   "-DCMAKE_C_FLAGS=${CMAKE_C_FLAGS}" "-DCMAKE_SHARED_LINKER_FLAGS=${CMAKE_SHARED_LINKER_FLAGS}")
+foreach(var IN ITEMS CMAKE_TOOLCHAIN_FILE TQ_CROSS_PREFIX)
+  if(${var})
+    list(APPEND tq_anchor_args "-D${var}=${${var}}")
+  endif()
+endforeach()
+list(APPEND tq_anchor_args ${TQ_OPENWRT_ARGS} -DCMAKE_BUILD_TYPE=MinSizeRel)
+
+# The target is defined once every target is known: tqutil, and the measurements other fragments
+# build (bench/footprint/getter_cost.py and publish_memory.py, where present, run with them). The
+# deferred call runs in the top directory, so what it needs from here goes along as properties.
+list(TRANSFORM tq_anchor_args PREPEND --anchor-arg=)
+set_property(GLOBAL PROPERTY tq_footprint_report ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/footprint.py
+  --strip=${CMAKE_STRIP} --lib=$<TARGET_FILE:tq-utils-shared> --tool=$<TARGET_FILE:tqutil>
+  --anchor-build=${PROJECT_SOURCE_DIR}/scripts/build-third-party --anchor-prefix=${tq_anchor_prefix} ${tq_anchor_args}
+  ${tq_startup_args} --root=${PROJECT_SOURCE_DIR}/examples/boards/pk84 ${tq_libdirs}
+  "--label=${tq_cpu}, ${CMAKE_BUILD_TYPE}, ${tq_runtime}")
+function(tq_footprint_target)
+  get_property(report GLOBAL PROPERTY tq_footprint_report)
+  if(TARGET getter_model AND TARGET uci_model)
+    list(APPEND report --cost-ours=$<TARGET_FILE:getter_model> --cost-anchor=$<TARGET_FILE:uci_model>)
+  endif()
+  if(TARGET publish_plain_server AND NOT CMAKE_CROSSCOMPILING)
+    list(APPEND report --publish-plain=$<TARGET_FILE:publish_plain_server> --ubusd=${TQUTIL_UBUSD}
+         --ubus=${TQ_OPENWRT_NATIVE_PREFIX}/bin/ubus)
+  endif()
+  add_custom_target(footprint COMMAND ${report} -- ${CMAKE_CROSSCOMPILING_EMULATOR} VERBATIM USES_TERMINAL)
+  add_dependencies(footprint startup_getter tqutil)
+  foreach(target IN ITEMS startup_uci getter_model uci_model publish_plain_server)
+    if(TARGET ${target})
+      add_dependencies(footprint ${target})
+    endif()
+  endforeach()
+endfunction()
+if(EXISTS ${PROJECT_SOURCE_DIR}/tools/tqutil/CMakeLists.txt)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tq_footprint_target)
+endif()

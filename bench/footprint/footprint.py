@@ -1,11 +1,21 @@
 #!/usr/bin/env python3
-"""Footprint of a build: stripped sizes of the library and tqutil, the shared libraries each needs
-(directly, and all that load with it), and the start-up time of a program calling one getter
-against a plain C program, measured alternately in the same run.
+"""Footprint of a build, each figure beside what OpenWrt's C spends on the same:
+- the library stripped, and bytes per exported function, against libubox + libubus + libuci built
+  at -Os by the same compiler (scripts/build-third-party into the anchor prefix, once);
+- tqutil stripped, and the shared libraries each needs (directly, and all that load with it);
+- the start-up of a program asking the board's model once against a C program asking the same
+  through libuci, run in alternation, medians compared;
+- where getter_cost.py and publish_memory.py lie beside this script and their programs are given:
+  one getter call's instructions and system calls against libuci's, and idle publish memory against
+  a plain libubus server (each prints one JSON object of figures).
 
-usage: footprint.py --strip STRIP --lib LIB --tool TQUTIL --getter PROG --plain PROG --root BOARD
-                    [--libdir DIR]... [--runs N] [--label TEXT] [-- EMULATOR ARGS...]"""
+usage: footprint.py --strip STRIP --lib LIB --tool TQUTIL --anchor-build SCRIPT --anchor-prefix DIR
+                    [--anchor-arg ARG]... [--getter PROG --plain PROG] --root BOARD [--libdir DIR]...
+                    [--runs N] [--label TEXT]
+                    [--cost-ours PROG --cost-anchor PROG] [--publish-plain SERVER --ubusd UBUSD --ubus UBUS]
+                    [-- EMULATOR ARGS...]"""
 import argparse
+import json
 import os
 import re
 import statistics
@@ -14,10 +24,20 @@ import sys
 import tempfile
 import time
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+ANCHOR_LIBS = ("libubox.so", "libubus.so", "libuci.so")
+
 
 def needed(path):
     out = subprocess.run(["readelf", "-d", path], capture_output=True, text=True, check=True).stdout
     return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", out)
+
+
+def exported_functions(path):
+    out = subprocess.run(["readelf", "--dyn-syms", "-W", path], capture_output=True, text=True, check=True).stdout
+    # Num: Value Size Type Bind Vis Ndx Name; defined (Ndx not UND) global or weak functions.
+    return sum(1 for line in out.splitlines()
+               if re.match(r"\s*\d+:\s+\S+\s+\d+\s+FUNC\s+(GLOBAL|WEAK)\s+DEFAULT\s+\d+\s", line))
 
 
 def closure(path, libdirs, own_dir):
@@ -59,13 +79,47 @@ def startup(programs, runs, emulator, root):
     return {p: statistics.median(t) / 1e6 for p, t in times.items()}
 
 
+def figures_of(script, args):
+    """The JSON object a sibling measurement prints, or None when it is absent or fails."""
+    path = os.path.join(HERE, script)
+    if not os.path.exists(path):
+        return None
+    done = subprocess.run([sys.executable, path] + args, capture_output=True, text=True)
+    if done.returncode != 0:
+        print(f"{script} failed: {done.stderr.strip()}", file=sys.stderr)
+        return None
+    return json.loads(done.stdout.strip().splitlines()[-1])
+
+
+def anchor_libraries(args):
+    """libubox, libubus and libuci at -Os, built into the anchor prefix on the first run; [] when
+    they cannot be built for this target."""
+    done = subprocess.run(["sh", args.anchor_build, args.anchor_prefix] + args.anchor_arg,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    paths = [os.path.join(args.anchor_prefix, "lib", n) for n in ANCHOR_LIBS]
+    if done.returncode != 0 or not all(os.path.exists(p) for p in paths):
+        print(f"anchor not built: {done.stderr.strip().splitlines()[-1:] or 'libraries missing'}",
+              file=sys.stderr)
+        return []
+    return paths
+
+
+def row(name, ours, anchor, ratio, note=""):
+    print(f"| {name} | {ours} | {anchor} | {ratio} |" + (f" {note}" if note else ""))
+
+
 def main():
     ap = argparse.ArgumentParser(usage=__doc__)
-    for name in ("strip", "lib", "tool", "getter", "plain", "root"):
+    for name in ("strip", "lib", "tool", "anchor-build", "anchor-prefix", "root"):
         ap.add_argument("--" + name, required=True)
+    ap.add_argument("--anchor-arg", action="append", default=[])
+    ap.add_argument("--getter")
+    ap.add_argument("--plain")
     ap.add_argument("--libdir", action="append", default=[])
-    ap.add_argument("--runs", type=int, default=50)
+    ap.add_argument("--runs", type=int, default=200)
     ap.add_argument("--label", default="")
+    for name in ("cost-ours", "cost-anchor", "publish-plain", "ubusd", "ubus"):
+        ap.add_argument("--" + name)
     ap.add_argument("emulator", nargs="*")
     args = ap.parse_args()
     libdirs = [d for d in args.libdir if d and os.path.isdir(d)]
@@ -73,14 +127,42 @@ def main():
     print(f"== footprint {args.label} ==")
     for title, path in (("library", args.lib), ("tqutil", args.tool)):
         loaded, missing = closure(path, libdirs, os.path.dirname(args.lib))
-        print(f"{title:8} {stripped_size(args.strip, path):>9,} bytes stripped; needs "
-              f"{' '.join(needed(path))}; {len(loaded) + len(missing)} libraries load with it"
+        print(f"{title:8} needs {' '.join(needed(path))}; {len(loaded) + len(missing)} libraries load with it"
               + (f" (not found here: {' '.join(missing)})" if missing else ""))
-    t = startup([args.getter, args.plain], args.runs, args.emulator, args.root)
-    getter, plain = t[args.getter], t[args.plain]
-    where = " under " + os.path.basename(args.emulator[0]) if args.emulator else ""
-    print(f"start-up{where}, median of {args.runs}: one getter {getter:.2f} ms, plain C {plain:.2f} ms, "
-          f"{getter / plain:.2f}x")
+    print("| figure | ours | OpenWrt's C | ratio |")
+    print("|---|---|---|---|")
+    lib_size, lib_functions = stripped_size(args.strip, args.lib), exported_functions(args.lib)
+    ours = f"{lib_size:,} B for {lib_functions} functions"
+    anchors = anchor_libraries(args)
+    if anchors:
+        anchor_size = sum(stripped_size(args.strip, p) for p in anchors)
+        anchor_functions = sum(exported_functions(p) for p in anchors)
+        ours_per, anchor_per = lib_size / lib_functions, anchor_size / anchor_functions
+        row("library, stripped", ours, f"{anchor_size:,} B for {anchor_functions} (libubox + libubus + libuci, -Os)",
+            f"{ours_per / anchor_per:.2f}x per function ({ours_per:,.0f} B / {anchor_per:,.0f} B)")
+    else:
+        row("library, stripped", ours, "(not built here)", "-")
+    row("tqutil, stripped", f"{stripped_size(args.strip, args.tool):,} B", "-", "-")
+    if args.getter and args.plain:
+        t = startup([args.getter, args.plain], args.runs, args.emulator, args.root)
+        getter, plain = t[args.getter], t[args.plain]
+        where = ", under " + os.path.basename(args.emulator[0]) if args.emulator else ""
+        row(f"start-up, tq_get_model (median of {args.runs}{where})", f"{getter:.3f} ms",
+            f"{plain:.3f} ms (libuci)", f"{getter / plain:.2f}x")
+    else:
+        row("start-up, tq_get_model", "-", "(no libuci for this target)", "-")
+    if args.emulator:
+        return  # counts and memory under an emulator would measure the emulator
+    found = {}
+    if args.cost_ours and args.cost_anchor:
+        found.update(figures_of("getter_cost.py", ["--ours", args.cost_ours, "--anchor", args.cost_anchor,
+                                                   "--root", args.root]) or {})
+    if args.publish_plain:
+        found.update(figures_of("publish_memory.py", ["--tqutil", args.tool, "--plain", args.publish_plain,
+                                                      "--ubusd", args.ubusd, "--ubus", args.ubus,
+                                                      "--board", args.root]) or {})
+    for name, f in found.items():
+        row(name.replace("_", " "), f["ours"], f["anchor"], f"{f['ratio']}x")
 
 
 if __name__ == "__main__":

@@ -1,9 +1,8 @@
-/* Start-up cost of the library: one hardware getter, then exit. */
+/* Start-up cost of the library: a program that asks the board's model once, then exits. */
 #include <stdio.h>
 #include <tq-utils.h>
 
 int main(void) {
-  char wan[64] = "";
-  if (get_device_wan_port(wan, (int)sizeof wan) != 0) return 1;
-  return puts(wan) < 0;
+  const char *model = tq_get_model();
+  return model == NULL || puts(model) < 0;
 }

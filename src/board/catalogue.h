@@ -2,15 +2,16 @@
 // A model that is not here gets every default.
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <iterator>
 #include <string_view>
 
 #include "board/facts.h"
 
 namespace tq::board {
 
-inline constexpr std::array kModels = {
+// A plain array: g++ 12 places a deduced std::array of these in writable data.
+inline constexpr Model kModels[] = {
     Model{.code = "dn30",
           .exact = {.features = {.no_tethering = true, .mt_series = true}, .wan_cable = switch_port("switch0", "0")}},
     Model{.code = "dn32",
@@ -25,7 +26,7 @@ inline constexpr std::array kModels = {
                     .power = {"cellular_reset", "1", "0", Pause::kShortReset},
                     .image_in_rootfs = true,
                     .second_wan_cable = interface("eth1")},
-          .any_case = {.release = Release::kOrbEdition, .orb_release = "%s/firmware/%s/orb-k2/release"}},
+          .any_case = {.release = Release::kOrbEdition, .orb_edition = "orb-k2"}},
     Model{.code = "dn34",
           .exact = {.password_skip = "64",
                     .second_wan = {"eth1"},
@@ -49,7 +50,7 @@ inline constexpr std::array kModels = {
                     .power = {"lte_reset", "1", "0", Pause::kShortReset},
                     .flash_kib = 131072,
                     .second_wan_cable = interface("eth0")},
-          .any_case = {.release = Release::kOrbEdition, .orb_release = "%s/firmware/%s/orb-k3-pro/release"}},
+          .any_case = {.release = Release::kOrbEdition, .orb_edition = "orb-k3-pro"}},
     Model{.code = "dn38",
           .exact = {.password_skip = "64",
                     .second_wan = {"eth1"},
@@ -57,7 +58,7 @@ inline constexpr std::array kModels = {
                     .power = usb_power(true),
                     .max_image = kEightThousandMillion,
                     .second_wan_cable = interface("eth1")},
-          .any_case = {.release = Release::kOrbEdition, .orb_release = "%s/firmware/%s/orb-k1/release"}},
+          .any_case = {.release = Release::kOrbEdition, .orb_edition = "orb-k1"}},
     Model{.code = "fu21",
           .exact = {.network = kOverBus, .switch_reset = SwitchReset::kPhyPower, .max_image = 64 * kMiB},
           .any_case = {.release = Release::kRelease4, .flash_kib = 524288}},
@@ -244,34 +245,27 @@ constexpr bool same_code(std::string_view listed, std::string_view model, bool a
 
 // A code that differs from another only in letter case would make the any-case facts ambiguous.
 constexpr bool codes_distinct_in_any_case() noexcept {
-  for (std::size_t i = 0; i < kModels.size(); ++i)
-    for (std::size_t j = i + 1; j < kModels.size(); ++j)
-      if (same_code(kModels[i].code, kModels[j].code, true)) return false;
+  for (std::size_t i = 0; i < std::size(kModels); ++i)
+    for (std::size_t j = i + 1; j < std::size(kModels); ++j)
+      if (same_code(kModels[i].code.view(), kModels[j].code.view(), true)) return false;
   return true;
 }
 static_assert(codes_distinct_in_any_case(), "two catalogue entries share a code");
 
-// An ORB address is printed with the server and the code, in that order: two %s and no other %.
-constexpr bool orb_formats_take_server_and_code() noexcept {
+// An ORB unit's folder goes into an address as it is.
+constexpr bool orb_editions_fit() noexcept {
   for (const Model &m : kModels) {
-    if ((m.any_case.release == Release::kOrbEdition) != (m.any_case.orb_release != nullptr)) return false;
-    if (m.any_case.orb_release == nullptr) continue;
-    const std::string_view format = m.any_case.orb_release;
-    int conversions = 0;
-    for (std::size_t i = format.find('%'); i != std::string_view::npos; i = format.find('%', i + 2)) {
-      if (format.substr(i, 2) != "%s") return false;
-      ++conversions;
-    }
-    if (conversions != 2) return false;
+    if ((m.any_case.release == Release::kOrbEdition) == m.any_case.orb_edition.empty()) return false;
+    if (m.any_case.orb_edition.view().find_first_of("%/") != std::string_view::npos) return false;
   }
   return true;
 }
-static_assert(orb_formats_take_server_and_code(), "an ORB address format must be \"...%s...%s...\"");
+static_assert(orb_editions_fit(), "each ORB edition names one folder, and only ORB editions do");
 
 constexpr const Model *find_model(const char *model, bool any_case) noexcept {
   if (model == nullptr) return nullptr;
   for (const Model &m : kModels)
-    if (same_code(m.code, model, any_case)) return &m;
+    if (same_code(m.code.view(), model, any_case)) return &m;
   return nullptr;
 }
 
@@ -293,7 +287,7 @@ constexpr const AnyCaseFacts &any_case_facts(const char *model) noexcept {
 // The entry with an unfit PHY whose code the model node's text contains, or nullptr.
 inline const Model *unfit_phy_model(const char *node_text) noexcept {
   for (const Model &m : kModels)
-    if (m.unfit_phy != nullptr && std::string_view(node_text).find(m.code) != std::string_view::npos) return &m;
+    if (!m.unfit_phy.empty() && std::string_view(node_text).find(m.code.view()) != std::string_view::npos) return &m;
   return nullptr;
 }
 

@@ -67,8 +67,8 @@ extern "C" char *get_device_art_position(void) noexcept {
 extern "C" char *get_device_unique_password(void) noexcept {
   const HeapText partition(get_device_art_position());
   if (!partition) return nullptr;
-  const char *skip = tq::board::exact_facts(tq_get_model()).password_skip;
-  if (skip == nullptr) return nullptr;
+  const char *skip = tq::board::exact_facts(tq_get_model()).password_skip.c_str();
+  if (*skip == '\0') return nullptr;
   const tq::SysPath device = tq::SysPath::format("/dev/%s", partition.get());
   if (!device.ok()) return nullptr;
   Command command = {};
@@ -80,15 +80,15 @@ extern "C" char *get_device_unique_password(void) noexcept {
 
 extern "C" int get_device_silkprint_name(char *buf, int size) noexcept {
   if (buf == nullptr || size < 1) return -1;
-  const char *label = tq::board::exact_facts(tq_get_model()).silkprint;
-  if (label == nullptr) return -1;
+  const char *label = tq::board::exact_facts(tq_get_model()).silkprint.c_str();
+  if (*label == '\0') return -1;
   std::snprintf(buf, static_cast<std::size_t>(size), "%s", label);
   return 0;
 }
 
 extern "C" int reduce_version_upgrade_check(const char *major, const char *minor) noexcept {
   // The node itself, not the model override: the check concerns the board as built.
-  const tq::SysPath model_node(tq::hw_key("model").node);
+  const tq::SysPath model_node(tq::hw_key("model").node.c_str());
   if (!tq::sys_file_usable(model_node)) return 0;
   Command command = {};
   std::snprintf(command, sizeof command, "cat %s", model_node.c_str());
@@ -102,7 +102,7 @@ extern "C" int reduce_version_upgrade_check(const char *major, const char *minor
     read_phy_id(tq::shell_lines::kMiiMgrReg2, tq::shell_lines::kMiiMgrReg3, phy);
   else if (access(tq::SysPath("/usr/bin/mdio"), F_OK) == 0)
     read_phy_id(tq::shell_lines::kMdioReg2, tq::shell_lines::kMdioReg3, phy);
-  if (std::strstr(phy, unfit->unfit_phy) == nullptr) return 0;
+  if (std::strstr(phy, unfit->unfit_phy.c_str()) == nullptr) return 0;
 
   if (major == nullptr || minor == nullptr) return 0;
   // Versions below 4.6 cannot drive this PHY.

@@ -21,10 +21,10 @@ namespace tq {
 
 int read_hw_key(const HwKey &key, char *buf, int size, HwSource source) noexcept {
   if (buf == nullptr || size < 1) return -1;
-  if (source == HwSource::kOverrideThenNode && key.override_name != nullptr &&
-      read_board_override(key.override_name, buf, size) == 0)
+  if (source == HwSource::kOverrideThenNode && key.override_option == HwOverride::kByName &&
+      read_board_override(key.name.c_str(), buf, size) == 0)
     return 0;
-  if (read_sys_line(SysPath(key.node), buf, size) != 0) return -1;
+  if (read_sys_line(SysPath(key.node.c_str()), buf, size) != 0) return -1;
   strip_trailing_newline(buf);
   return 0;
 }

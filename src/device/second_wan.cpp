@@ -34,7 +34,7 @@ extern "C" int get_device_secondwan_port(char *buf, int size) noexcept {
     std::snprintf(buf, static_cast<size_t>(size), "%s", device);
     return 0;
   }
-  if (second_wan.port == nullptr) return -2;
-  std::snprintf(buf, static_cast<size_t>(size), "%s", second_wan.port);
+  if (second_wan.port.empty()) return -2;
+  std::snprintf(buf, static_cast<size_t>(size), "%s", second_wan.port.c_str());
   return 0;
 }

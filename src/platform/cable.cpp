@@ -48,12 +48,12 @@ Probe probe_of(const tq::board::Cable &cable, const char *role) {
       return from_port_map(role);
     case tq::board::Probe::kSwitch: {
       Probe p{Probe::kSwitch};
-      copy(p.device, cable.device);
-      copy(p.port, cable.port);
+      copy(p.device, cable.device.c_str());
+      copy(p.port, cable.port.c_str());
       return p;
     }
     case tq::board::Probe::kInterface:
-      return on_interface(cable.device);
+      return on_interface(cable.device.c_str());
     case tq::board::Probe::kUnlisted:
       break;
   }

@@ -32,14 +32,16 @@ bool is_customer_factory_model() {
 
 void read_first_line(const char *path, char (&buf)[32]) { tq::read_sys_line(tq::SysPath(path), buf, sizeof buf); }
 
-void write_address(char *buf, size_t size, const char *format, const char *code) {
-  if (buf != nullptr && size > 0) std::snprintf(buf, size, format, kServer, code);
+// Every format takes the server and the code; an ORB unit's takes its folder too.
+void write_address(char *buf, size_t size, const char *format, const char *code, const char *folder = "") {
+  if (buf != nullptr && size > 0) std::snprintf(buf, size, format, kServer, code, folder);
 }
 
 // The code an open version downloads as, nullptr unless the version is an open one of a model
 // that has an open edition.
 const char *open_edition_code(const tq::board::AnyCaseFacts &facts, const char *version) {
-  return std::strstr(version, "-op") != nullptr ? facts.open_edition : nullptr;
+  if (facts.open_edition.empty()) return nullptr;
+  return std::strstr(version, "-op") != nullptr ? facts.open_edition.c_str() : nullptr;
 }
 
 bool partner_is_kestrel() {
@@ -67,11 +69,11 @@ void write_default_release(char *buf, size_t size, const char *model, const tq::
         if (partner_is_kestrel()) format = "%s/firmware/%s/kestrel/release";
         break;
       case tq::board::Release::kOrbEdition:
-        if (is_customer_factory_model()) format = facts.orb_release;
+        if (is_customer_factory_model()) format = "%s/firmware/%s/%s/release";
         break;
     }
   }
-  write_address(buf, size, format, code);
+  write_address(buf, size, format, code, facts.orb_edition.c_str());
 }
 
 void write_default_rc(char *buf, size_t size, const char *model, const tq::board::AnyCaseFacts &facts,

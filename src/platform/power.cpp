@@ -75,19 +75,19 @@ extern "C" int platform_downup_usb_power(int /*unused*/, unsigned int pause) noe
   if (get_device_usb_reset(description, sizeof description) == 0) return cycle_described_line(description, pause);
 
   const tq::board::PowerCycle &power = tq::board::exact_facts(tq_get_model()).power;
-  if (power.gpio == nullptr) return -1;
+  if (power.gpio.empty()) return -1;
   if (power.pci_modem && (exists("/dev/mhi_BHI") || exists("/dev/mhi_DUN"))) {
     echo_into("1", "> ", tq::SysPath("/sys/bus/pci/devices/0001:01:00.0/remove"));
     pause_seconds(pause);
     echo_into("1", "> ", tq::SysPath("/sys/bus/pci/devices/0001:00:00.0/rescan"));
     return 0;
   }
-  write_gpio_line(power.gpio, power.off);
+  write_gpio_line(power.gpio.c_str(), power.off.c_str());
   if (power.pause == tq::board::Pause::kShortReset)
     sleep_for(0, 400000000L);
   else
     pause_seconds(pause);
-  write_gpio_line(power.gpio, power.on);
+  write_gpio_line(power.gpio.c_str(), power.on.c_str());
   return 0;
 }
 

@@ -9,15 +9,22 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// Every 12-bit value as its two characters: two look-ups per three source bytes.
-constexpr auto kPairs = [] {
-  std::array<char, 2 * 4096> t{};
-  for (int v = 0; v < 4096; ++v) {
-    t[2 * v] = kAlphabet[v >> 6];
-    t[2 * v + 1] = kAlphabet[v & 63];
+// Every 12-bit value as its two characters: two look-ups per three source bytes. Filled on the
+// first encode, not stored: 8 KB less flash for a few microseconds once per process.
+struct PairTable {
+  char text[2 * 4096];
+  PairTable() noexcept {
+    for (int v = 0; v < 4096; ++v) {
+      text[2 * v] = kAlphabet[v >> 6];
+      text[2 * v + 1] = kAlphabet[v & 63];
+    }
   }
-  return t;
-}();
+};
+
+const char *pair_table() noexcept {
+  static const PairTable table;
+  return table.text;
+}
 
 // Character classes for the careful reader.
 constexpr unsigned char kSpace = 0x40, kPad = 0x41, kInvalid = 0x42;
@@ -55,9 +62,17 @@ inline void store_group4(unsigned char *out, uint32_t v) {
   std::memcpy(out, &word, 4);
 }
 
-void encode_group(uint32_t v, char *out) {
-  std::memcpy(out, &kPairs[2 * (v >> 12)], 2);
-  std::memcpy(out + 2, &kPairs[2 * (v & 0xfff)], 2);
+void encode_group(const char *pairs, uint32_t v, char *out) {
+  std::memcpy(out, &pairs[2 * (v >> 12)], 2);
+  std::memcpy(out + 2, &pairs[2 * (v & 0xfff)], 2);
+}
+
+// Whole groups of three bytes. The table is never the output: told so, the compiler need not
+// order each group's table loads after the last group's stores.
+char *encode_groups(const char *__restrict pairs, const unsigned char *s, size_t n, char *__restrict o) {
+  for (size_t g = 0; g < n; ++g, s += 3, o += 4)
+    encode_group(pairs, uint32_t{s[0]} << 16 | uint32_t{s[1]} << 8 | s[2], o);
+  return o;
 }
 
 // Pairs of whole groups of four alphabet characters, up to `pairs` of them; returns how many were
@@ -86,13 +101,14 @@ extern "C" int tq_b64_encode(const void *src, size_t length, char *out, size_t s
   // Encode what fits, so a short buffer ends as if checked group by group.
   const size_t fit = size / 4;
   const size_t n = groups < fit ? groups : fit;
-  char *o = out;
-  for (size_t g = 0; g < n; ++g, s += 3, o += 4) encode_group(uint32_t{s[0]} << 16 | uint32_t{s[1]} << 8 | s[2], o);
+  const char *pairs = pair_table();
+  char *o = encode_groups(pairs, s, n, out);
+  s += 3 * n;
   if (n < groups) return -1;
   if (rest != 0) {
     if (size - (o - out) < 4) return -1;
     const uint32_t v = uint32_t{s[0]} << 16 | (rest == 2 ? uint32_t{s[1]} << 8 : 0);
-    encode_group(v, o);
+    encode_group(pairs, v, o);
     if (rest == 1) o[2] = '=';
     o[3] = '=';
     o += 4;

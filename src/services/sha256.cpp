@@ -10,20 +10,13 @@ namespace tq::sha256_impl {
 #if !TQ_SHA256_X86_64 && !TQ_SHA256_ARMV8_SHA2
 BlockFn accelerated_blocks() noexcept { return nullptr; }
 #endif
-#if !TQ_SHA256_X86_64
-BlockFn portable_blocks() noexcept { return blocks_portable; }
-#endif
 
 BlockFn active_blocks() noexcept {
   static const BlockFn chosen = []() -> BlockFn {
     const char *force = std::getenv("TQ_DIGESTS_PORTABLE");
-    if (force == nullptr || *force == '\0' || std::strcmp(force, "0") == 0) {
-      const BlockFn fast = accelerated_blocks();
-      return fast != nullptr ? fast : portable_blocks();
-    }
-    if (std::strcmp(force, "baseline") == 0) return blocks_portable;
-    if (std::strcmp(force, "scalar") == 0) return blocks_portable_scalar;
-    return portable_blocks();
+    const bool forced = force != nullptr && *force != '\0' && std::strcmp(force, "0") != 0;
+    const BlockFn fast = forced ? nullptr : accelerated_blocks();
+    return fast != nullptr ? fast : blocks_portable;
   }();
   return chosen;
 }

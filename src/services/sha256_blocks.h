@@ -26,23 +26,16 @@ alignas(16) inline constexpr uint32_t kRoundConstants[64] = {
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
 };
 
-// The portable source: as built for the target, and with the schedule in plain integers as on
-// targets without vectors.
+// The portable source, built once: for the target's baseline, as every CPU of it can run it.
 void blocks_portable(uint32_t state[8], const unsigned char *blocks, size_t count) noexcept;
-void blocks_portable_scalar(uint32_t state[8], const unsigned char *blocks, size_t count) noexcept;
-#if TQ_SHA256_X86_64
-void blocks_portable_avx2(uint32_t state[8], const unsigned char *blocks, size_t count) noexcept;
-#endif
 
 // The CPU's SHA-256 instructions, or nullptr when this CPU or build has none (x86-64: CPUID at
 // run time; aarch64: builds for a CPU with the SHA-2 instructions).
 BlockFn accelerated_blocks() noexcept;
-// The best build of the portable source for this CPU.
-BlockFn portable_blocks() noexcept;
 
 // The form in use, chosen when the process first hashes: the CPU's instructions, else the portable
-// source. TQ_DIGESTS_PORTABLE forces the portable source ("1"), its baseline build ("baseline") or
-// its plain-integer schedule ("scalar"), so the tests run every form against the same vectors.
+// source. TQ_DIGESTS_PORTABLE set (and not "0") forces the portable source, so the tests run both
+// against the same vectors.
 BlockFn active_blocks() noexcept;
 
 }  // namespace tq::sha256_impl

@@ -157,17 +157,4 @@ void blocks_portable(uint32_t state[8], const unsigned char *blocks, size_t coun
   compress<BestSchedule>(state, blocks, count);
 }
 
-void blocks_portable_scalar(uint32_t state[8], const unsigned char *blocks, size_t count) noexcept {
-  compress<ScalarSchedule>(state, blocks, count);
-}
-
-#if TQ_SHA256_X86_64
-// The same source built for AVX2 and BMI2 (three-operand vector forms, rotates without copies),
-// for x86-64 CPUs without the SHA extensions.
-__attribute__((target("avx2,bmi,bmi2"))) void blocks_portable_avx2(uint32_t state[8], const unsigned char *blocks,
-                                                                   size_t count) noexcept {
-  compress<BestSchedule>(state, blocks, count);
-}
-#endif
-
 }  // namespace tq::sha256_impl

@@ -64,34 +64,18 @@ TQ_SHA_TARGET void blocks_shani(uint32_t state[8], const unsigned char *blocks, 
   _mm_storeu_si128(reinterpret_cast<__m128i *>(state + 4), hgfe);
 }
 
-struct CpuFeatures {
-  bool sha = false;
-  bool avx2_bmi2 = false;
-};
-
-CpuFeatures cpu_features() {
-  CpuFeatures found;
+// SHA plus the SSSE3 and SSE4.1 forms the rounds use.
+bool cpu_has_sha() {
   unsigned eax, ebx, ecx, edx;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return found;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
   const bool ssse3 = ecx & bit_SSSE3, sse41 = ecx & bit_SSE4_1;
-  // AVX registers are usable only when the kernel saves them (OSXSAVE, then XCR0 bits 1 and 2).
-  bool ymm_saved = false;
-  if ((ecx & bit_OSXSAVE) && (ecx & bit_AVX)) {
-    unsigned lo, hi;
-    __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-    ymm_saved = (lo & 6) == 6;
-  }
-  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return found;
-  found.sha = ssse3 && sse41 && (ebx & bit_SHA);
-  found.avx2_bmi2 = ymm_saved && (ebx & bit_AVX2) && (ebx & bit_BMI) && (ebx & bit_BMI2);
-  return found;
+  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+  return ssse3 && sse41 && (ebx & bit_SHA);
 }
 
 }  // namespace
 
-BlockFn accelerated_blocks() noexcept { return cpu_features().sha ? blocks_shani : nullptr; }
-
-BlockFn portable_blocks() noexcept { return cpu_features().avx2_bmi2 ? blocks_portable_avx2 : blocks_portable; }
+BlockFn accelerated_blocks() noexcept { return cpu_has_sha() ? blocks_shani : nullptr; }
 
 }  // namespace tq::sha256_impl
 

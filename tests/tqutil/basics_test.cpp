@@ -33,6 +33,8 @@ TEST(Tool, RootTakesBothForms) {
   const std::string board = std::string(TQ_EXAMPLE_BOARDS) + "/pk84";
   EXPECT_EQ(tqutil({"--root=" + board, "get", "model"}).out, "pk84\n");
   EXPECT_EQ(tqutil({"--root=", "get", "model"}).status, 2);
+  // Resolved as text: the missing folder is never looked up.
+  EXPECT_EQ(tqutil({"--root", board + "/no-such/./..//", "get", "model"}).out, "pk84\n");
 }
 
 // The environment's root is refused as --root's is, not read as a board without values.

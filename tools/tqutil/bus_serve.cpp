@@ -10,13 +10,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "bus_board.h"
 #include "bus_publish.h"
 #include "commands.h"
 #include "exec/child_wait.h"
+#include "paths.h"
 #include "sys/handles.h"
 #include "sys/sys_path.h"
 
@@ -82,8 +82,7 @@ int serve_board_bus(const char *socket, bool system) {
     std::fprintf(stderr, "tqutil bus: cannot serve on %s: a bus already answers there\n", socket);
     return kNo;
   }
-  std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(socket).parent_path(), error);
+  make_parent_folders(socket);
   // A simulated board's bus follows the board's access lists, not this machine's.
   const std::string acl_dir = system ? "" : tq::SysPath("/usr/share/acl.d").c_str();
   const pid_t pid = start_ubusd(socket, acl_dir);

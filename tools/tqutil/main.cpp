@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "commands.h"
+#include "paths.h"
 #include "sys/sys_path.h"
 
 namespace tqutil {
@@ -114,11 +114,8 @@ bool usable_root(const char *what, const char *given, const std::string &root) {
 }
 
 bool set_root(const char *given) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  std::string root = fs::absolute(given, ec).lexically_normal().string();
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  if (ec || !usable_root("--root", given, root)) return false;
+  const std::string root = absolute_lexical(given);
+  if (root.empty() || !usable_root("--root", given, root)) return false;
   setenv("TQ_UTILS_ROOT", root.c_str(), 1);
   use_board_tools(root.c_str());
   return true;
