@@ -127,6 +127,12 @@ static struct ubus_object_type network_type = UBUS_OBJECT_TYPE("network", networ
 static struct ubus_object network_object = {
     .name = "network", .type = &network_type, .methods = network_methods, .n_methods = 2};
 
+static void say_ready(struct uloop_timeout *t) {
+  (void)t;
+  printf("ready\n");
+  fflush(stdout);
+}
+
 int main(int argc, char **argv) {
   if (argc != 4) return 2;
   /* A crashed test takes its objects along. */
@@ -141,8 +147,10 @@ int main(int argc, char **argv) {
   if (ctx == NULL) return 1;
   ubus_add_uloop(ctx);
   if (ubus_add_object(ctx, &test_object) != 0 || ubus_add_object(ctx, &network_object) != 0) return 1;
-  printf("ready\n");
-  fflush(stdout);
+  /* Said from inside the loop: uloop_run forgets a SIGTERM that arrived before it started, so a
+     test that stops the objects at once would wait for ever. */
+  struct uloop_timeout ready = {.cb = say_ready};
+  uloop_timeout_set(&ready, 0);
   uloop_run();
   ubus_free(ctx);
   return 0;
