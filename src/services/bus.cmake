@@ -24,9 +24,11 @@ if(TQ_BUS_DLOPEN)
   target_link_libraries(tq-utils PRIVATE ${CMAKE_DL_LIBS})
   target_compile_definitions(tq-utils PUBLIC TQ_BUS_DLOPEN=1 TQ_UBUS_SONAME="${tq_ubus_soname}"
                                              TQ_BLOBMSG_JSON_SONAME="${tq_blobmsg_json_soname}")
-  # In the build tree the loader finds them where they were found here, as when linked.
+  # In the build tree the loader finds them where they were found here, as when linked: glibc
+  # looks in the library's own run path, musl in the program's.
   set_property(TARGET tq-utils-shared APPEND PROPERTY BUILD_RPATH ${TQ_FIRMWARE_LIBRARY_DIRS})
   target_link_directories(tq-utils INTERFACE $<BUILD_INTERFACE:${TQ_FIRMWARE_LIBRARY_DIRS}>)
+  target_link_directories(tq-utils-shared INTERFACE $<BUILD_INTERFACE:${TQ_FIRMWARE_LIBRARY_DIRS}>)
   message(STATUS "libubus, libblobmsg_json: loaded on the first bus call (${tq_ubus_soname}, ${tq_blobmsg_json_soname})")
 else()
   # No json-c here: blobmsg_json.h only declares its struct, libblobmsg_json brings json-c itself,

@@ -39,20 +39,23 @@ TEST(BusLoadingTable, AMissingLibraryOrEntryPointGivesNoTable) {
   EXPECT_NE(calls.format_json_with_cb, nullptr);
 }
 
-// Each bus library hidden in turn under an empty file: the call answers -1, the program does not
-// crash.
+// Each bus library missing in turn: the call answers -1, the program does not crash.
 TEST_F(BusLoading, WithoutABusLibraryTheCallFailsCleanly) {
   if (const char *why = tqtest::private_mounts_unavailable()) GTEST_SKIP() << why;
   if (TQ_BUS_PROBE_EMULATOR[0] != '\0') GTEST_SKIP() << "the emulator finds libraries in its own sysroot";
-  for (const char *soname : {TQ_UBUS_SONAME, TQ_BLOBMSG_JSON_SONAME}) {
-    SCOPED_TRACE(soname);
+  const struct {
+    const char *soname, *name;
+  } libraries[] = {{TQ_UBUS_SONAME, "ubus_connect"}, {TQ_BLOBMSG_JSON_SONAME, "blobmsg_format_json_with_cb"}};
+  for (const auto &l : libraries) {
+    SCOPED_TRACE(l.soname);
     tqtest::in_child([&] {
-      void *library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+      // The file the loader would open for it, hidden under an empty one in a private mount
+      // namespace.
+      void *library = dlopen(l.soname, RTLD_NOW | RTLD_LOCAL);
       ASSERT_NE(library, nullptr) << dlerror();
-      char where[4096] = "";
-      ASSERT_EQ(dlinfo(library, RTLD_DI_ORIGIN, where), 0);
-      const std::string file = std::string(where) + "/" + soname;
-      const tq::UniqueMalloc<char> real(realpath(file.c_str(), nullptr));
+      Dl_info info{};
+      ASSERT_NE(dladdr(dlsym(library, l.name), &info), 0);
+      const tq::UniqueMalloc<char> real(realpath(info.dli_fname, nullptr));
       ASSERT_TRUE(real);
       ASSERT_EQ(unshare(CLONE_NEWNS), 0) << std::strerror(errno);
       ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
