@@ -29,6 +29,12 @@ if(TQ_BUS_DLOPEN)
   set_property(TARGET tq-utils-shared APPEND PROPERTY BUILD_RPATH ${TQ_FIRMWARE_LIBRARY_DIRS})
   target_link_directories(tq-utils INTERFACE $<BUILD_INTERFACE:${TQ_FIRMWARE_LIBRARY_DIRS}>)
   target_link_directories(tq-utils-shared INTERFACE $<BUILD_INTERFACE:${TQ_FIRMWARE_LIBRARY_DIRS}>)
+  # A sanitizer's dlopen makes its own runtime the caller, whose run path is empty; the old-style
+  # RPATH of the program is searched for any caller.
+  if(TQ_SANITIZE OR TQ_FUZZ)
+    target_link_options(tq-utils INTERFACE $<BUILD_INTERFACE:-Wl,--disable-new-dtags>)
+    target_link_options(tq-utils-shared INTERFACE $<BUILD_INTERFACE:-Wl,--disable-new-dtags>)
+  endif()
   message(STATUS "libubus, libblobmsg_json: loaded on the first bus call (${tq_ubus_soname}, ${tq_blobmsg_json_soname})")
 else()
   # No json-c here: blobmsg_json.h only declares its struct, libblobmsg_json brings json-c itself,
