@@ -26,12 +26,12 @@ namespace {
 std::mutex library;
 
 // The loaded bus library; only reached once invoke has found it.
-const UbusCalls &lib() noexcept { return *ubus_calls(); }
+const UbusCalls &ubus() noexcept { return *ubus_calls(); }
 
 struct ContextCloser {
   void operator()(ubus_context *ctx) const noexcept {
     const std::lock_guard<std::mutex> hold(library);
-    lib().free(ctx);
+    ubus().free(ctx);
   }
 };
 using UniqueContext = std::unique_ptr<ubus_context, ContextCloser>;
@@ -40,7 +40,7 @@ using UniqueContext = std::unique_ptr<ubus_context, ContextCloser>;
 class MessageBuffer {
  public:
   MessageBuffer() noexcept { std::memset(&buf_, 0, sizeof buf_); }
-  ~MessageBuffer() { lib().buf_free(&buf_); }
+  ~MessageBuffer() { ubus().buf_free(&buf_); }
   MessageBuffer(const MessageBuffer &) = delete;
   MessageBuffer &operator=(const MessageBuffer &) = delete;
   blob_buf *get() noexcept { return &buf_; }
@@ -121,7 +121,7 @@ void ubus_reply_to_json(ubus_request *req, int /*type*/, blob_attr *msg) {
     call->refused = true;
     return;
   }
-  char *text = lib().format_json_with_cb(msg, true, nullptr, nullptr, 0);
+  char *text = ubus().format_json_with_cb(msg, true, nullptr, nullptr, 0);
   if (text == nullptr) return;
   std::free(call->text);
   call->text = text;
@@ -149,7 +149,7 @@ int await_status(ubus_context *ctx, Call &call, int timeout_ms) {
   }
   if (!call.done) {
     const std::lock_guard<std::mutex> hold(library);
-    lib().abort_request(ctx, &call.req);  // a late answer finds nothing to write to
+    ubus().abort_request(ctx, &call.req);  // a late answer finds nothing to write to
     return UBUS_STATUS_TIMEOUT;
   }
   return call.status;
@@ -161,7 +161,7 @@ ubus_context *connect_bus() {
   if (!firmware_paths() && !path.ok()) return nullptr;
   const std::lock_guard<std::mutex> hold(library);
   const SignalsKept signals;
-  return lib().connect(firmware_paths() ? nullptr : static_cast<const char *>(path));
+  return ubus().connect(firmware_paths() ? nullptr : static_cast<const char *>(path));
 }
 
 }  // namespace
@@ -174,20 +174,20 @@ int invoke(const char *object, const char *method, const char *args_json, int ti
   const UniqueContext ctx(connect_bus());
   if (!ctx) return -1;
   MessageBuffer message;
-  lib().buf_init(message.get(), 0);
-  if (args_json != nullptr) lib().add_json_from_string(message.get(), args_json);
+  ubus().buf_init(message.get(), 0);
+  if (args_json != nullptr) ubus().add_json_from_string(message.get(), args_json);
   Call call;
   call.out = reply;
   {
     const std::lock_guard<std::mutex> hold(library);
     uint32_t id = 0;
-    if (lib().lookup_id(ctx.get(), object, &id) != 0) return -1;
-    const int sent = lib().invoke_async_fd(ctx.get(), id, method, message.get()->head, &call.req, -1);
+    if (ubus().lookup_id(ctx.get(), object, &id) != 0) return -1;
+    const int sent = ubus().invoke_async_fd(ctx.get(), id, method, message.get()->head, &call.req, -1);
     if (sent != 0) return sent;
     call.req.data_cb = ubus_reply_to_json;
     call.req.complete_cb = on_status;
     call.req.priv = &call;
-    lib().complete_request_async(ctx.get(), &call.req);
+    ubus().complete_request_async(ctx.get(), &call.req);
   }
   int status = await_status(ctx.get(), call, timeout_ms);
   if (status == UBUS_STATUS_OK && call.refused) status = UBUS_STATUS_PARSE_ERROR;

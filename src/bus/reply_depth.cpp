@@ -27,8 +27,8 @@ bool members_ok(const UbusCalls &bus, const void *data, size_t len, int depth) {
 }  // namespace
 
 bool reply_depth_ok(const blob_attr *reply) noexcept {
-  // Replies come only through the loaded library.
-  return members_ok(*ubus_calls(), blobmsg_data(reply), blobmsg_data_len(reply), 1);
+  const UbusCalls *bus = ubus_calls();
+  return bus != nullptr && members_ok(*bus, blobmsg_data(reply), blobmsg_data_len(reply), 1);
 }
 
 }  // namespace tq::bus
