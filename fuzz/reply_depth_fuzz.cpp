@@ -7,23 +7,20 @@
 #include <cstring>
 #include <vector>
 
-extern "C" {
-#include <libubox/blobmsg_json.h>  // has no C++ guard of its own
-}
-
 #include "bus/reply_depth.h"
+#include "bus/ubus_calls.h"
 
 namespace {
 
 void *format(void *reply) {
-  std::free(blobmsg_format_json_with_cb(static_cast<blob_attr *>(reply), true, nullptr, nullptr, 0));
+  std::free(tq::bus::ubus_calls()->format_json_with_cb(static_cast<blob_attr *>(reply), true, nullptr, nullptr, 0));
   return nullptr;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size > (1u << 20)) return 0;  // no message is larger
+  if (size > (1u << 20) || tq::bus::ubus_calls() == nullptr) return 0;  // no message is larger
   // blob_attr's header is big-endian; id 0 and no name, as the data attribute libubus hands over.
   std::vector<uint32_t> storage((size + 4 + 3) / 4 + 1, 0);
   auto *bytes = reinterpret_cast<uint8_t *>(storage.data());

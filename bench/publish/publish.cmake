@@ -18,3 +18,13 @@ set_target_properties(publish_plain_server publish_bench PROPERTIES BUILD_RPATH 
 target_compile_definitions(publish_bench PRIVATE _GNU_SOURCE TQUTIL_PATH="$<TARGET_FILE:tqutil>"
   PLAIN_SERVER="$<TARGET_FILE:publish_plain_server>" UBUSD="${TQUTIL_UBUSD}"
   EXAMPLE_BOARD="${PROJECT_SOURCE_DIR}/examples/boards/pk84")
+# Idle memory of publish against the plain server, as the footprint report quotes it.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
+  add_custom_target(publish_memory
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/bench/footprint/publish_memory.py --tqutil=$<TARGET_FILE:tqutil>
+      --plain=$<TARGET_FILE:publish_plain_server> --ubusd=${TQUTIL_UBUSD} --ubus=${TQ_OPENWRT_PREFIX}/bin/ubus
+      --board=${PROJECT_SOURCE_DIR}/examples/boards/pk84
+    VERBATIM USES_TERMINAL)
+  add_dependencies(publish_memory tqutil publish_plain_server)
+endif()

@@ -30,7 +30,8 @@ TQ_BEGIN_DECLS
  * text (as the bus's own formatter prints it), to be released with free(); otherwise *reply is
  * not written.
  *
- * Calls go through the firmware's bus library (libubus), each on a connection of its own. Several
+ * Calls go through the firmware's bus library (libubus, with libblobmsg_json), loaded on the first
+ * call: -1 also when it cannot be loaded. Each call has a connection of its own. Several
  * threads may call at once: libubus keeps process-wide state, so its code runs under one lock, but
  * a call waiting for its answer holds no other. The process's signal dispositions stay as they
  * were (libubus's event loop would take SIGINT, SIGTERM and SIGCHLD over and ignore SIGPIPE), and a

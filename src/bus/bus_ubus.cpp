@@ -10,13 +10,9 @@
 #include <memory>
 #include <mutex>
 
-extern "C" {
-#include <libubox/blobmsg_json.h>  // has no C++ guard of its own
-#include <libubus.h>
-}
-
 #include "bus/bus_client.h"
 #include "bus/reply_depth.h"
+#include "bus/ubus_calls.h"
 #include "sys/clock.h"
 #include "sys/sys_path.h"
 
@@ -29,10 +25,13 @@ namespace {
 // this lock. Waiting for an answer does not hold it, so one thread's slow call holds no other's.
 std::mutex library;
 
+// The loaded bus library; only reached once invoke has found it.
+const UbusCalls &ubus() noexcept { return *ubus_calls(); }
+
 struct ContextCloser {
   void operator()(ubus_context *ctx) const noexcept {
     const std::lock_guard<std::mutex> hold(library);
-    ubus_free(ctx);
+    ubus().free(ctx);
   }
 };
 using UniqueContext = std::unique_ptr<ubus_context, ContextCloser>;
@@ -41,7 +40,7 @@ using UniqueContext = std::unique_ptr<ubus_context, ContextCloser>;
 class MessageBuffer {
  public:
   MessageBuffer() noexcept { std::memset(&buf_, 0, sizeof buf_); }
-  ~MessageBuffer() { blob_buf_free(&buf_); }
+  ~MessageBuffer() { ubus().buf_free(&buf_); }
   MessageBuffer(const MessageBuffer &) = delete;
   MessageBuffer &operator=(const MessageBuffer &) = delete;
   blob_buf *get() noexcept { return &buf_; }
@@ -122,7 +121,7 @@ void ubus_reply_to_json(ubus_request *req, int /*type*/, blob_attr *msg) {
     call->refused = true;
     return;
   }
-  char *text = blobmsg_format_json_with_cb(msg, true, nullptr, nullptr, 0);
+  char *text = ubus().format_json_with_cb(msg, true, nullptr, nullptr, 0);
   if (text == nullptr) return;
   std::free(call->text);
   call->text = text;
@@ -150,7 +149,7 @@ int await_status(ubus_context *ctx, Call &call, int timeout_ms) {
   }
   if (!call.done) {
     const std::lock_guard<std::mutex> hold(library);
-    ubus_abort_request(ctx, &call.req);  // a late answer finds nothing to write to
+    ubus().abort_request(ctx, &call.req);  // a late answer finds nothing to write to
     return UBUS_STATUS_TIMEOUT;
   }
   return call.status;
@@ -166,7 +165,7 @@ ubus_context *connect_bus(const char *socket) {
   }
   const std::lock_guard<std::mutex> hold(library);
   const SignalsKept signals;
-  return ubus_connect(socket);
+  return ubus().connect(socket);
 }
 
 }  // namespace
@@ -174,11 +173,12 @@ ubus_context *connect_bus(const char *socket) {
 int invoke(const char *object, const char *method, const char *args_json, int timeout_ms, char **reply,
            const char *socket) noexcept {
   if (object == nullptr || method == nullptr) return -1;
+  if (ubus_calls() == nullptr) return -1;
   // Arguments are read before anything is sent: text that is not a JSON object calls nothing, as
   // with `ubus call`, rather than running the method without them.
   MessageBuffer message;
-  blob_buf_init(message.get(), 0);
-  if (args_json != nullptr && !blobmsg_add_json_from_string(message.get(), args_json)) return UBUS_STATUS_PARSE_ERROR;
+  ubus().buf_init(message.get(), 0);
+  if (args_json != nullptr && !ubus().add_json_from_string(message.get(), args_json)) return UBUS_STATUS_PARSE_ERROR;
   const SigpipeHeld sigpipe;
   const UniqueContext ctx(connect_bus(socket));
   if (!ctx) return -1;
@@ -187,13 +187,13 @@ int invoke(const char *object, const char *method, const char *args_json, int ti
   {
     const std::lock_guard<std::mutex> hold(library);
     uint32_t id = 0;
-    if (ubus_lookup_id(ctx.get(), object, &id) != 0) return -1;
-    const int sent = ubus_invoke_async(ctx.get(), id, method, message.get()->head, &call.req);
+    if (ubus().lookup_id(ctx.get(), object, &id) != 0) return -1;
+    const int sent = ubus().invoke_async_fd(ctx.get(), id, method, message.get()->head, &call.req, -1);
     if (sent != 0) return sent;
     call.req.data_cb = ubus_reply_to_json;
     call.req.complete_cb = on_status;
     call.req.priv = &call;
-    ubus_complete_request_async(ctx.get(), &call.req);
+    ubus().complete_request_async(ctx.get(), &call.req);
   }
   int status = await_status(ctx.get(), call, timeout_ms);
   if (status == UBUS_STATUS_OK && call.refused) status = UBUS_STATUS_PARSE_ERROR;

@@ -21,23 +21,18 @@ struct LoadedCurl {
 }  // namespace
 
 bool load_curl_api(const char *soname, CurlApi &api) noexcept {
-  void *library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return false;
-  const bool ok = resolve(library, "curl_global_init", api.global_init) &&
-                  resolve(library, "curl_global_cleanup", api.global_cleanup) &&
-                  resolve(library, "curl_easy_init", api.easy_init) &&
-                  resolve(library, "curl_easy_setopt", api.easy_setopt) &&
-                  resolve(library, "curl_easy_perform", api.easy_perform) &&
-                  resolve(library, "curl_easy_cleanup", api.easy_cleanup);
-  if (!ok) {
-    api = {};
-    dlclose(library);
-  }
+  const bool ok = load_library(soname, [&api](void *library) {
+    return resolve(library, "curl_global_init", api.global_init) &&
+           resolve(library, "curl_global_cleanup", api.global_cleanup) &&
+           resolve(library, "curl_easy_init", api.easy_init) && resolve(library, "curl_easy_setopt", api.easy_setopt) &&
+           resolve(library, "curl_easy_perform", api.easy_perform) &&
+           resolve(library, "curl_easy_cleanup", api.easy_cleanup);
+  });
+  if (!ok) api = {};
   return ok;
 }
 
 const CurlApi *curl_api() noexcept {
-  // Kept open for the life of the process: a handle from it may be in use in another thread.
   static const LoadedCurl loaded = [] {
     LoadedCurl l;
     l.ok = load_curl_api(kCurlSoname, l.api);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -18,21 +19,63 @@ void strip_trailing_newline(char *line) noexcept {
 
 namespace tq {
 
+namespace {
+
+// Entries of the kernel's own trees that are links the kernel resolves to any file at all (a
+// process's descriptors, directories and program) or that lead out of the tree.
+bool may_leave_kernel_tree(const char *name, size_t len) noexcept {
+  static constexpr const char *kAnywhere[] = {"..", "fd", "cwd", "root", "exe", "map_files", "ns"};
+  for (const char *word : kAnywhere)
+    if (std::strlen(word) == len && std::memcmp(word, name, len) == 0) return true;
+  return false;
+}
+
+// Paths in /proc and /sys, where only the kernel makes entries: none is a FIFO, a device or a
+// socket, and their links stay in the tree, so a plain open can neither wake a writer nor start a
+// device. A board root's copies are ordinary folders and take the careful way.
+bool in_kernel_tree(const char *path) noexcept {
+  const char *rest;
+  if (std::strncmp(path, "/proc/", 6) == 0)
+    rest = path + 6;
+  else if (std::strncmp(path, "/sys/", 5) == 0)
+    rest = path + 5;
+  else
+    return false;
+  for (;;) {
+    const size_t len = std::strcspn(rest, "/");
+    if (may_leave_kernel_tree(rest, len)) return false;
+    if (rest[len] == '\0') return true;
+    rest += len + 1;
+  }
+}
+
+// The stream reads through the descriptor itself: fdopen would ask for its flags and the first
+// read for its block size, two system calls a small file does not need.
+ssize_t read_cookie(void *cookie, char *buf, size_t size) {
+  return read_some(static_cast<int>(reinterpret_cast<intptr_t>(cookie)), buf, size);
+}
+int close_cookie(void *cookie) { return ::close(static_cast<int>(reinterpret_cast<intptr_t>(cookie))); }
+
+}  // namespace
+
 UniqueFd open_regular_file(const char *path, bool follow_links, struct stat &st) noexcept {
   if (path == nullptr || path[0] == '\0') return UniqueFd();
+  const int nofollow = follow_links ? 0 : O_NOFOLLOW;
+  if (in_kernel_tree(path)) {
+    UniqueFd fd(::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | nofollow));
+    if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return UniqueFd();
+    return fd;
+  }
   // A path descriptor opens nothing, since opening alone can act (a watchdog device starts
   // counting, a terminal becomes ours, a FIFO's writer wakes), and pins the inode it looked at,
   // however the name is swapped meanwhile.
-  const UniqueFd where(::open(path, O_PATH | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW)));
+  const UniqueFd where(::open(path, O_PATH | O_CLOEXEC | nofollow));
   if (!where || fstat(where.get(), &st) != 0 || !S_ISREG(st.st_mode)) return UniqueFd();
-  // Reopening by name would race again; without /proc there is no other way to the inode.
+  // Reopening by name would race again; without /proc there is no other way to the inode. The
+  // kernel's link for a path descriptor is that inode itself, so what opens is what was checked.
   char self[32];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", where.get());
-  UniqueFd fd(::open(self, O_RDONLY | O_NOCTTY | O_CLOEXEC));
-  struct stat opened;
-  if (!fd || fstat(fd.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
-    return UniqueFd();
-  return fd;
+  return UniqueFd(::open(self, O_RDONLY | O_NOCTTY | O_CLOEXEC));
 }
 
 UniqueFd open_sys_file(const char *path) noexcept {
@@ -43,7 +86,8 @@ UniqueFd open_sys_file(const char *path) noexcept {
 UniqueFile open_sys_stream(const char *path) noexcept {
   UniqueFd fd = open_sys_file(path);
   if (!fd) return nullptr;
-  UniqueFile stream(fdopen(fd.get(), "r"));
+  static constexpr cookie_io_functions_t kThroughFd = {read_cookie, nullptr, nullptr, close_cookie};
+  UniqueFile stream(fopencookie(reinterpret_cast<void *>(static_cast<intptr_t>(fd.get())), "r", kThroughFd));
   if (stream) fd.release();
   return stream;
 }
@@ -71,10 +115,9 @@ int read_sys_line(const char *path, char *buf, int size, int line) noexcept {
 
 bool read_sys_text(const char *path, std::string &out, std::size_t limit) noexcept {
   out.clear();
-  const UniqueFd fd = open_sys_file(path);
-  if (!fd) return false;
   struct stat st;
-  if (fstat(fd.get(), &st) != 0 || static_cast<unsigned long long>(st.st_size) > limit) return false;
+  const UniqueFd fd = open_regular_file(path, true, st);
+  if (!fd || static_cast<unsigned long long>(st.st_size) > limit) return false;
   try {
     out.reserve(static_cast<size_t>(st.st_size));  // kernel nodes report 0 and grow as read
   } catch (const std::bad_alloc &) {

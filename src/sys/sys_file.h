@@ -22,7 +22,8 @@ inline constexpr std::size_t kSysTextLimit = std::size_t{16} << 20;
 // Opens `path` for reading (close-on-exec, never a controlling terminal) only when it names a
 // regular file, whose status is then in `st`; with follow_links false a link at the path counts
 // as absent. Nothing else at the path is ever opened, even while its name is being swapped. Needs
-// /proc: without it nothing opens.
+// /proc: without it nothing outside /proc and /sys opens (there, where only the kernel makes
+// entries, and off the links that lead anywhere, the path is opened directly).
 UniqueFd open_regular_file(const char *path, bool follow_links, struct stat &st) noexcept;
 
 // Opens a system file for reading, as open_regular_file following links. Empty when the file is

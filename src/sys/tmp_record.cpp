@@ -15,10 +15,11 @@ namespace {
 int open_record(const char *path, bool root_too, std::size_t limit) noexcept {
   struct stat st {};
   UniqueFd fd = open_regular_file(path, false, st);
+  if (!fd) return -1;
   // Anyone else's file, or one they may write, could hold whatever they want us to believe; a
   // second name is a hard link someone made to one of our other files.
   const bool owner_ok = st.st_uid == geteuid() || (root_too && st.st_uid == 0);
-  if (!fd || !owner_ok || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_nlink != 1 ||
+  if (!owner_ok || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_nlink != 1 ||
       static_cast<unsigned long long>(st.st_size) > limit)
     return -1;
   return fd.release();

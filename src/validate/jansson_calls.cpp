@@ -1,7 +1,5 @@
 #include "validate/jansson_calls.h"
 
-#include <dlfcn.h>
-
 #include "sys/symbols.h"
 
 namespace tq::jansson {
@@ -19,36 +17,34 @@ const Calls *calls() noexcept {
 
 namespace {
 
-// The one name bound directly, as json-c has none like it: it finds the jansson that is loaded,
-// and keeps the library linked to it.
-void *loaded_jansson() noexcept {
-  Dl_info info;
-  if (dladdr(reinterpret_cast<void *>(&jansson_version_str), &info) == 0 || info.dli_fname == nullptr) {
-    return nullptr;
-  }
-  return dlopen(info.dli_fname, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-}
+struct LoadedJansson {
+  Calls calls{};
+  bool ok = false;
+};
 
-const Calls *load() noexcept {
-  static Calls found;
-  // Never closed: the functions are used for the life of the process.
-  void *jansson = loaded_jansson();
-  if (jansson == nullptr) return nullptr;
-  const bool all = resolve(jansson, "json_object_iter", found.object_iter) &&
-                   resolve(jansson, "json_object_iter_next", found.object_iter_next) &&
-                   resolve(jansson, "json_object_iter_key", found.object_iter_key) &&
-                   resolve(jansson, "json_object_iter_value", found.object_iter_value) &&
-                   resolve(jansson, "json_array_size", found.array_size) &&
-                   resolve(jansson, "json_array_get", found.array_get) &&
-                   resolve(jansson, "json_string_value", found.string_value);
-  return all ? &found : nullptr;
+// A caller holding a jansson value has jansson loaded already, so this finds that copy.
+bool load_jansson(Calls &c) noexcept {
+  const bool ok = load_library(TQ_JANSSON_SONAME, [&c](void *jansson) {
+    return resolve(jansson, "json_object_iter", c.object_iter) &&
+           resolve(jansson, "json_object_iter_next", c.object_iter_next) &&
+           resolve(jansson, "json_object_iter_key", c.object_iter_key) &&
+           resolve(jansson, "json_object_iter_value", c.object_iter_value) &&
+           resolve(jansson, "json_array_size", c.array_size) && resolve(jansson, "json_array_get", c.array_get) &&
+           resolve(jansson, "json_string_value", c.string_value);
+  });
+  if (!ok) c = {};
+  return ok;
 }
 
 }  // namespace
 
 const Calls *calls() noexcept {
-  static const Calls *const loaded = load();
-  return loaded;
+  static const LoadedJansson loaded = [] {
+    LoadedJansson l;
+    l.ok = load_jansson(l.calls);
+    return l;
+  }();
+  return loaded.ok ? &loaded.calls : nullptr;
 }
 
 #endif

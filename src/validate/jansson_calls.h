@@ -1,7 +1,8 @@
 // The jansson functions the library calls, looked up in jansson itself rather than bound by name:
 // a loader that ignores symbol versions (musl's) binds a name to the first library that defines it,
 // and json-c, loaded first by a program that uses libblobmsg_json, defines several of jansson's.
-// A static jansson is the library's own hidden copy and is called directly.
+// A shared jansson is loaded on the first call, so programs that never screen a value do not load
+// it at start; a static jansson is the library's own hidden copy and is called directly.
 #pragma once
 
 #include <jansson.h>
@@ -18,7 +19,7 @@ struct Calls {
   decltype(&::json_string_value) string_value;
 };
 
-// Null when jansson cannot be found (then no caller can hold a jansson value either).
+// Resolved once even when threads race to the first call; null when jansson cannot be loaded.
 const Calls *calls() noexcept;
 
 }  // namespace tq::jansson

@@ -158,6 +158,37 @@ TEST_F(SysFile, AFifoIsNeverOpenedEvenWhileItsLinkIsSwapped) {
   EXPECT_GT(writer.stop(), 0);
 }
 
+// /proc and /sys are opened directly, except through the entries that lead to any file at all.
+TEST_F(SysFile, KernelTreeLinksToAFifoAreNeverOpened) {
+  ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
+  const tq::UniqueFd pinned(open(at("fifo").c_str(), O_PATH | O_CLOEXEC));
+  ASSERT_TRUE(pinned);
+  const tq::UniqueFd dir(open(at("").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(dir);
+  const std::string fd = std::to_string(pinned.get()), dir_fd = std::to_string(dir.get());
+  const std::string fifo = at("fifo");
+  const std::string paths[] = {
+      "/proc/self/fd/" + fd,
+      "/proc/thread-self/fd/" + fd,
+      "/proc/" + std::to_string(getpid()) + "/task/" + std::to_string(gettid()) + "/fd/" + fd,
+      "/proc/self/fd/" + dir_fd + "/fifo",
+      "/proc/self/root" + fifo,
+      "/proc/self/map_files/../fd/" + fd,
+      "/sys/.." + fifo,
+      "/proc/.." + fifo,
+  };
+  BlockedFifoWriter writer(fifo);
+  for (int i = 0; i < 200; ++i) {
+    for (const std::string &path : paths) EXPECT_FALSE(tq::open_sys_file(path.c_str())) << path;
+  }
+  EXPECT_EQ(writer.stop(), 0);
+  const struct {
+    const char *path;
+    bool opens;
+  } direct[] = {{"/proc/self/status", true}, {"/proc/self", false}, {"/sys/kernel", false}, {"/proc/nowhere", false}};
+  for (const auto &c : direct) EXPECT_EQ(static_cast<bool>(tq::open_sys_file(c.path)), c.opens) << c.path;
+}
+
 TEST_F(SysFile, WithoutProcNothingOpens) {
   if (const char *why = tqtest::private_mounts_unavailable()) GTEST_SKIP() << why;
   const std::string file = put("file", "1\n");
