@@ -25,7 +25,13 @@ C_LIBRARY = re.compile(r"(libc|libm|libdl|libpthread|librt|libresolv|libutil|ld-
 # Loaded with dlopen on first use, so no NEEDED entry names them; they stay in DEPENDS, since
 # OpenWrt has no weaker dependency and a device without them cannot do that part of its work.
 LOADED_ON_FIRST_USE = {
-    "libtq-utils": {"libcurl": "libcurl.so.4 is loaded on the first download"},
+    "libtq-utils": {
+        "libcurl": "libcurl.so.4 is loaded on the first download",
+        "libubus": "the bus libraries are loaded on the first bus call",
+        "libubox": "the bus libraries are loaded on the first bus call",
+        "libblobmsg-json": "the bus libraries are loaded on the first bus call",
+        "jansson": "jansson is loaded on the first is_rce_risk",
+    },
 }
 
 # May sit in DEPENDS although a build for another CPU does not link them.
