@@ -14,7 +14,8 @@ import check_depends
 # (package, what changes: "drop" or "add" a DEPENDS entry, or "need" a soname, the name,
 #  a word the complaint must contain, or None where nothing may be said)
 FAULTS = [
-    ("tqutil", "drop", "libblobmsg-json", "+libblobmsg-json"),
+    ("tqutil", "drop", "libubus", "+libubus"),
+    ("libtq-utils", "drop", "libblobmsg-json", "first bus call"),
     ("tqutil", "drop", "libtq-utils", "+libtq-utils"),
     ("libtq-utils", "drop", "jansson", "+jansson"),
     ("libtq-utils", "drop", "libcurl", "first download"),
