@@ -451,16 +451,21 @@ bool has_ended(pid_t pid) {
   return end_of_name == std::string::npos || stat.compare(end_of_name + 2, 1, "Z") == 0;
 }
 
-// The regular file on `dev`, at least `size` bytes long, that process `pid` holds open: a
+// The regular file in folder `dir`, at least `size` bytes long, that process `pid` holds open: a
 // download's new file, named or not. False when the process ends first, or when none shows up
 // within a bound that only stops a hung test.
-bool wait_for_new_file(pid_t pid, dev_t dev, off_t size, struct stat &found) {
+bool wait_for_new_file(pid_t pid, const std::string &dir, off_t size, struct stat &found) {
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
   for (int tries = 0; tries < 6000 && !has_ended(pid); ++tries) {
     std::error_code error;
     for (std::filesystem::directory_iterator it(fds, error), end; !error && it != end; it.increment(error)) {
+      // In `dir`, named or not ("dir/#123 (deleted)"): before its exec the child still holds
+      // this process's own files.
+      std::error_code unreadable;
+      const std::string target = std::filesystem::read_symlink(it->path(), unreadable).string();
+      if (unreadable || target.compare(0, dir.size() + 1, dir + "/") != 0) continue;
       struct stat st {};
-      if (stat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == dev && st.st_size >= size) {
+      if (stat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= size) {
         found = st;
         return true;
       }
@@ -468,12 +473,6 @@ bool wait_for_new_file(pid_t pid, dev_t dev, off_t size, struct stat &found) {
     usleep(10000);
   }
   return false;
-}
-
-dev_t device_of(const std::string &path) {
-  struct stat st {};
-  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-  return st.st_dev;
 }
 
 // Starts the download probe on `url` into `out`, without a time limit, in a process of its own
@@ -525,7 +524,7 @@ void kill_mid_transfer_then_retry(bool named) {
       const pid_t pid = start_download(server.url("/cut"), out, named);
       ASSERT_GT(pid, 0);
       struct stat part {};
-      const bool caught = wait_for_new_file(pid, device_of(dir), kSent, part);
+      const bool caught = wait_for_new_file(pid, dir, kSent, part);
       kill(pid, signal);
       int status = 0;
       ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -577,7 +576,7 @@ TEST(HttpDownload, TheCleanUpTakesOnlyDeadDownloadsOfThisUser) {
     const pid_t busy = start_download(stalling.url("/"), dir + "/busy", true);
     ASSERT_GT(busy, 0);
     struct stat part {};
-    const bool caught = wait_for_new_file(busy, device_of(dir), 1 << 16, part);
+    const bool caught = wait_for_new_file(busy, dir, 1 << 16, part);
     const std::vector<std::string> in_progress = folder_names(dir);
 
     tqtest::write_file_at(dir + "/dead.tq-part-Ab12yZ", "dead\n", 0600);
