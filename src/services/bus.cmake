@@ -4,20 +4,8 @@ target_include_directories(tq-utils SYSTEM PRIVATE ${UBUS_INCLUDE_DIR} ${BLOBMSG
 # By default libubus and libblobmsg_json are loaded on the first bus call (bus/ubus_calls.h), so a
 # program that never calls the bus neither maps nor links them, libubox and json-c at start. Static
 # ones (a cross leg may build them) can only be linked.
-set(tq_bus_static OFF)
-foreach(lib IN ITEMS ${UBUS_LIBRARY} ${BLOBMSG_JSON_LIBRARY} ${UBOX_LIBRARY})
-  if(lib MATCHES "\\.a$")
-    set(tq_bus_static ON)
-  endif()
-endforeach()
-if(tq_bus_static)
-  option(TQ_BUS_DLOPEN "Load libubus and libblobmsg_json on the first bus call instead of linking them" OFF)
-else()
-  option(TQ_BUS_DLOPEN "Load libubus and libblobmsg_json on the first bus call instead of linking them" ON)
-endif()
-if(TQ_BUS_DLOPEN AND tq_bus_static)
-  message(FATAL_ERROR "TQ_BUS_DLOPEN needs shared bus libraries, found ${UBUS_LIBRARY}")
-endif()
+tq_first_use_option(TQ_BUS_DLOPEN "Load libubus and libblobmsg_json on the first bus call instead of linking them"
+                    ${UBUS_LIBRARY} ${BLOBMSG_JSON_LIBRARY} ${UBOX_LIBRARY})
 if(TQ_BUS_DLOPEN)
   tq_soname(tq_ubus_soname ${UBUS_LIBRARY})
   tq_soname(tq_blobmsg_json_soname ${BLOBMSG_JSON_LIBRARY})

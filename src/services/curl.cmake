@@ -2,20 +2,8 @@
 # download neither load it nor its dependency tree at start. OFF links it as a dependency; a static
 # libcurl (the mips test leg builds one) can only be linked.
 find_package(CURL REQUIRED)
-get_target_property(tq_curl_type CURL::libcurl TYPE)
 get_target_property(tq_curl_location CURL::libcurl LOCATION)
-set(tq_curl_static OFF)
-if(tq_curl_type STREQUAL "STATIC_LIBRARY" OR tq_curl_location MATCHES "\\.a$")
-  set(tq_curl_static ON)
-endif()
-if(tq_curl_static)
-  option(TQ_CURL_DLOPEN "Load libcurl.so.4 on the first download instead of linking it" OFF)
-else()
-  option(TQ_CURL_DLOPEN "Load libcurl.so.4 on the first download instead of linking it" ON)
-endif()
-if(TQ_CURL_DLOPEN AND tq_curl_static)
-  message(FATAL_ERROR "TQ_CURL_DLOPEN needs a shared libcurl, found ${tq_curl_location}")
-endif()
+tq_first_use_option(TQ_CURL_DLOPEN "Load libcurl.so.4 on the first download instead of linking it" ${tq_curl_location})
 
 if(TQ_CURL_DLOPEN)
   # Its headers for the types and option numbers only.
