@@ -3,7 +3,10 @@
  *
  * tq_exec runs a program without a shell; the capture functions run a shell command line as
  * given, so a caller must never build one from outside input. All may be called from several
- * threads at once. The process queries read /proc under the system root (TQ_UTILS_ROOT).
+ * threads at once. The capture functions wait as long as the caller's command runs; the tools the
+ * library runs itself (fw_printenv, ethtool, swconfig, dd and the like, for the getters and cable
+ * checks) get 10 seconds, after which their whole process group is killed and the getter answers
+ * from what they printed so far. The process queries read /proc under the system root (TQ_UTILS_ROOT).
  */
 #ifndef TQ_UTILS_EXEC_H
 #define TQ_UTILS_EXEC_H

@@ -1,0 +1,25 @@
+// The library's own shell lines (its tools: fw_printenv, ethtool, swconfig, dd...), captured as the
+// exported capture functions capture a caller's command, but never for longer than a bound: a
+// hung tool must not hang the getter, nor the service that asked. At the bound, or once the tools
+// are abandoned, the whole process group is killed, so a grandchild holding the pipe ends too.
+#pragma once
+
+#include <cstddef>
+
+namespace tq::exec {
+
+// Long enough for any tool on a loaded router (curl's own limit is 8 s), short of a caller's 30 s.
+inline constexpr int kToolLimitMs = 10000;
+
+// As getShellCommandReturn, getShellCommandReturnDynamic, getShellCommandReturnLine and
+// getShellCommandReturnDynamicLine, with the output read so far once the bound passes.
+int tool_output(const char *cmd, char *buf, std::size_t size) noexcept;
+char *tool_output(const char *cmd) noexcept;
+int tool_line(const char *cmd, char *buf, std::size_t size) noexcept;
+char *tool_line(const char *cmd) noexcept;
+
+// For a process on its way out: the tools running now are killed within a tenth of a second, and
+// every later one fails at once.
+void abandon_tools() noexcept;
+
+}  // namespace tq::exec
