@@ -70,6 +70,15 @@ char *getShellCommandReturnDynamicLine(const char *cmd) TQ_NOEXCEPT;
 int fork_exec(const char *cmd) TQ_NOEXCEPT;
 
 /**
+ * tq_abandon_tools: for a process on its way out (a service told to stop while a getter waits).
+ * The tools the library runs itself are killed, with their process groups, within a tenth of a
+ * second, and every later one fails at once, so that a getter running in another thread returns
+ * soon with what it has. Commands given to tq_exec and the capture functions are not affected.
+ * Cannot be undone.
+ */
+void tq_abandon_tools(void) TQ_NOEXCEPT;
+
+/**
  * tq_get_pid: the process id of a running program.
  * Returns the id of the first process in /proc (all-digit entries only) whose command line
  * begins with name (a prefix test on at most 49 bytes: "dnsmasq" also matches "dnsmasq-full"),

@@ -231,9 +231,9 @@ char *tool_output(const char *cmd) noexcept { return output_on_heap(cmd, kToolLi
 int tool_line(const char *cmd, char *buf, size_t size) noexcept { return line_into(cmd, buf, size, kToolLimitMs); }
 char *tool_line(const char *cmd) noexcept { return line_on_heap(cmd, kToolLimitMs); }
 
-void abandon_tools() noexcept { abandoned.store(true); }
-
 }  // namespace tq::exec
+
+extern "C" void tq_abandon_tools(void) noexcept { abandoned.store(true); }
 
 extern "C" int getShellCommandReturn(const char *cmd, char *buf, size_t size) noexcept {
   return output_into(cmd, buf, size, 0);

@@ -1,7 +1,8 @@
 // The library's own shell lines (its tools: fw_printenv, ethtool, swconfig, dd...), captured as the
 // exported capture functions capture a caller's command, but never for longer than a bound: a
 // hung tool must not hang the getter, nor the service that asked. At the bound, or once the tools
-// are abandoned, the whole process group is killed, so a grandchild holding the pipe ends too.
+// are abandoned (tq_abandon_tools), the whole process group is killed, so that a grandchild
+// holding the pipe ends too.
 #pragma once
 
 #include <cstddef>
@@ -17,9 +18,5 @@ int tool_output(const char *cmd, char *buf, std::size_t size) noexcept;
 char *tool_output(const char *cmd) noexcept;
 int tool_line(const char *cmd, char *buf, std::size_t size) noexcept;
 char *tool_line(const char *cmd) noexcept;
-
-// For a process on its way out: the tools running now are killed within a tenth of a second, and
-// every later one fails at once.
-void abandon_tools() noexcept;
 
 }  // namespace tq::exec

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <tq-utils.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -60,7 +61,7 @@ TEST(ToolOutput, AbandoningKillsTheRunningToolAndRefusesLaterOnes) {
         char *out = reinterpret_cast<char *>(1);
         std::thread stuck([&] { out = tq::exec::tool_output("sleep 600"); });
         usleep(100000);
-        tq::exec::abandon_tools();
+        tq_abandon_tools();
         stuck.join();
         char buf[8];
         const bool refused = tq::exec::tool_output("echo x", buf, sizeof buf) == -1;
