@@ -153,6 +153,14 @@ bool call_is_slow(const BusMethod &method, blob_attr *msg) {
   return with_args(method, msg, [&](blob_attr *const *args) { return method.slow(args); });
 }
 
+void keep_args(const BusMethod &method, blob_attr *msg, blob_buf &kept) {
+  with_args(method, msg, [&](blob_attr *const *args) {
+    for (size_t i = 0; i < method.policy.size(); ++i)
+      if (args[i] != nullptr) blob_put_raw(&kept, args[i], blob_pad_len(args[i]));
+    return 0;
+  });
+}
+
 const BusObject &board_object() {
   static constexpr BusObject object{"tq", kBoardMethods};
   return object;

@@ -6,6 +6,7 @@ extern "C" {
 #include <libubox/blobmsg.h>
 }
 
+#include <cstddef>
 #include <span>
 
 namespace tqutil {
@@ -24,9 +25,15 @@ struct BusObject {
   std::span<const BusMethod> methods;
 };
 
+// The largest call message (the arguments as the bus carries them) these methods take; their
+// arguments are a short name each, and a longer message is refused as an invalid argument.
+constexpr size_t kMaxCallBytes = 512;
+
 // Parses the call's arguments by the method's policy and answers it, or says whether it is slow.
 int answer_call(const BusMethod &method, blob_attr *msg, blob_buf &reply);
 bool call_is_slow(const BusMethod &method, blob_attr *msg);
+// Into `kept` (initialised), the arguments the method's policy takes and nothing else.
+void keep_args(const BusMethod &method, blob_attr *msg, blob_buf &kept);
 
 const BusObject &board_object();
 const BusObject &network_object();
