@@ -329,6 +329,52 @@ TEST_F(BusCommand, CallersHeldPastTheirLimitAreTimedOutAndTheirWorkDropped) {
   EXPECT_EQ(count_of(log_of("fw_printenv"), "\n"), 3U) << log_of("fw_printenv");
 }
 
+// Bytes the process's main thread (the bus loop) has read so far.
+long long loop_bytes_read(const std::string &pid) {
+  std::ifstream io("/proc/" + pid + "/task/" + pid + "/io");
+  for (std::string key; io >> key;) {
+    long long value = 0;
+    io >> value;
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+// A large configuration package (here padded with comments; pending changes would do as well)
+// costs the loop nothing: quick answers come from what a worker read, until the files change.
+TEST_F(BusCommand, QuickAnswersReadNoConfigurationOnTheLoop) {
+  const std::string padding = [] {
+    std::string p;
+    while (p.size() < 256 * 1024) p += "# " + std::string(60, 'p') + "\n";
+    return p;
+  }();
+  const auto country = [&](const std::string &code) {
+    fs::remove(board.path("/etc/config/board_special"));
+    board.write("/etc/config/board_special",
+                "config hardware 'hardware'\n\toption country_code '" + code + "'\n" + padding);
+  };
+  country("US");
+  const tqtest::Ubusd bus(socket);
+  ASSERT_TRUE(bus.ok());
+  const auto publish = this->publish();
+  ASSERT_TRUE(listed(socket, "tq\n"));
+  const std::vector<std::string> get{"call", "tq", "get", R"({"name":"country_code"})"};
+  ASSERT_EQ(ubus(socket, get).out, "{\n\t\"country_code\": \"US\"\n}\n");
+
+  ASSERT_TRUE(eventually([&] { return fs::exists(board.path("/tmp/publish.pid")); }));
+  const std::string pid = std::to_string(std::stoi(board.read("/tmp/publish.pid")));
+  const long long before = loop_bytes_read(pid);
+  ASSERT_GE(before, 0);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(ubus(socket, get).out, "{\n\t\"country_code\": \"US\"\n}\n");
+    EXPECT_EQ(ubus(socket, {"call", "tq", "port", R"({"role":"wan"})"}).status, 0);
+  }
+  EXPECT_LT(loop_bytes_read(pid) - before, static_cast<long long>(padding.size()));
+
+  country("DE");
+  EXPECT_EQ(ubus(socket, get).out, "{\n\t\"country_code\": \"DE\"\n}\n");
+}
+
 // SIGTERM ends publish while a tool hangs, and the tool's processes with it.
 TEST_F(BusCommand, TerminatingPublishEndsItAndItsToolWhileTheToolHangs) {
   hang_tool("ethtool");

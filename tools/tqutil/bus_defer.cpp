@@ -24,11 +24,14 @@ constexpr int kExpiryCheckMs = 1000;
 struct OffLoop::Job {
   const BusMethod *method;
   std::string args;  // the arguments the method takes, as a message of their own
+  uint64_t stamp;
   std::vector<Caller> callers;
   int status = UBUS_STATUS_OK;
   ReplyBuf reply;
 
-  bool same_call(const BusMethod &m, const std::string &kept) const { return method == &m && args == kept; }
+  bool same_call(const BusMethod &m, const std::string &kept, uint64_t s) const {
+    return method == &m && args == kept && stamp == s;
+  }
 };
 
 OffLoop::OffLoop() { wake_.fd.fd = -1; }
@@ -74,18 +77,18 @@ bool OffLoop::stop() {
   return done;
 }
 
-int OffLoop::take(ubus_request_data *req, const BusMethod &method, blob_attr *msg) {
-  ReplyBuf kept;
-  keep_args(method, msg, kept.get());
-  const std::string args(reinterpret_cast<const char *>(kept.get().head), blob_raw_len(kept.get().head));
+int OffLoop::take(ubus_request_data *req, const BusMethod &method, blob_attr *msg, uint64_t stamp) {
+  const std::string args = kept_args(method, msg);
   const std::lock_guard<std::mutex> lock(mutex_);
   if (held_ >= kMaxHeld) return UBUS_STATUS_NO_MEMORY;
-  auto same = std::find_if(waiting_.begin(), waiting_.end(), [&](const auto &j) { return j->same_call(method, args); });
+  auto same =
+      std::find_if(waiting_.begin(), waiting_.end(), [&](const auto &j) { return j->same_call(method, args, stamp); });
   Job *job = same != waiting_.end() ? same->get() : nullptr;
   if (job == nullptr) {
     auto made = std::make_unique<Job>();
     made->method = &method;
     made->args = args;
+    made->stamp = stamp;
     job = made.get();
     waiting_.push_back(std::move(made));
   }
@@ -139,6 +142,7 @@ void OffLoop::deliver() {
     for (const auto &job : finished) held_ -= job->callers.size();
   }
   for (const auto &job : finished) {
+    if (answered_) answered_(*job->method, job->args, job->stamp, job->status, job->reply.get().head);
     for (Caller &c : job->callers) {
       if (job->status == UBUS_STATUS_OK && blob_len(job->reply.get().head) > 0)
         ubus_send_reply(ctx_, &c.req, job->reply.get().head);

@@ -12,8 +12,10 @@ extern "C" {
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -42,7 +44,12 @@ class OffLoop {
   // From a method handler on the loop: UBUS_STATUS_OK when the call is deferred (an identical
   // call still waiting shares its answer), UBUS_STATUS_NO_MEMORY when the bound is reached. Only
   // the arguments the method's policy takes are kept.
-  int take(ubus_request_data *req, const BusMethod &method, blob_attr *msg);
+  // `stamp` goes with the answer to the answered hook.
+  int take(ubus_request_data *req, const BusMethod &method, blob_attr *msg, uint64_t stamp = 0);
+  // Called on the loop with each answer the worker made, before its callers get it.
+  using Answered = std::function<void(const BusMethod &, const std::string &args, uint64_t stamp, int status,
+                                      const blob_attr *reply)>;
+  void on_answered(Answered hook) { answered_ = std::move(hook); }
   // The connection went away: its callers can no longer be answered, their work is dropped.
   void forget();
   // Ends the worker: the tools it runs are abandoned. False when it is still busy after
@@ -74,6 +81,7 @@ class OffLoop {
   };
 
   ubus_context *ctx_ = nullptr;
+  Answered answered_;
   Wake wake_ = {{}, this};
   Expiry expiry_ = {{}, this};
   std::mutex mutex_;

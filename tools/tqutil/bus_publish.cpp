@@ -7,6 +7,7 @@
 
 #include "bus_connect.h"
 #include "bus_defer.h"
+#include "bus_quick_cache.h"
 #include "bus_reply.h"
 
 namespace tqutil {
@@ -34,6 +35,10 @@ struct Publisher {
   bool told_waiting = false;
   std::vector<std::unique_ptr<Published>> objects;
   std::unique_ptr<OffLoop> off_loop = std::make_unique<OffLoop>();
+  // Quick answers read again after the configuration changed: never a program, so never held long
+  // behind one.
+  std::unique_ptr<OffLoop> reload = std::make_unique<OffLoop>();
+  QuickCache quick;
   ReplyBuf reply;  // quick answers, one at a time on the loop
   uloop_timeout retry = {};
   uloop_timeout watch = {};
@@ -50,6 +55,14 @@ int handle(ubus_context *ctx, ubus_object *obj, ubus_request_data *req, const ch
       if (msg != nullptr && blob_raw_len(msg) > kMaxCallBytes) return UBUS_STATUS_INVALID_ARGUMENT;
       if (call_is_slow(m, msg)) return publisher->off_loop->take(req, m, msg);
       blob_buf &reply = publisher->reply.fresh();
+      if (p->source->from_config) {
+        const std::string args = kept_args(m, msg);
+        const uint64_t stamp = config_stamp();
+        int status;
+        if (!publisher->quick.find(m, args, stamp, status, reply)) return publisher->reload->take(req, m, msg, stamp);
+        if (status == UBUS_STATUS_OK && blob_len(reply.head) > 0) ubus_send_reply(ctx, req, reply.head);
+        return status;
+      }
       const int status = answer_call(m, msg, reply);
       if (status == UBUS_STATUS_OK && blob_len(reply.head) > 0) ubus_send_reply(ctx, req, reply.head);
       return status;
@@ -142,6 +155,7 @@ void on_retry(uloop_timeout *retry) {
 
 void on_lost(ubus_context *) {
   publisher->off_loop->forget();
+  publisher->reload->forget();
   std::fprintf(stderr, "tqutil bus: the bus on %s went away; registering again when it answers\n", publisher->socket);
   uloop_timeout_set(&publisher->retry, kRetryMs);
 }
@@ -172,8 +186,10 @@ int publish_objects(const char *socket, std::span<const BusObject *const> object
   publisher = &p;
   p.retry.cb = on_retry;
   p.watch.cb = on_watch;
+  p.reload->on_answered([&p](const BusMethod &m, const std::string &args, uint64_t stamp, int answer,
+                             const blob_attr *reply) { p.quick.store(m, args, stamp, answer, reply); });
   int status = 0;
-  if (!p.off_loop->start(&p.ctx)) {
+  if (!p.off_loop->start(&p.ctx) || !p.reload->start(&p.ctx)) {
     std::perror("tqutil bus: cannot start the worker");
     status = 1;
   } else {
@@ -189,6 +205,7 @@ int publish_objects(const char *socket, std::span<const BusObject *const> object
   }
   // A worker stuck past the wait is left to the process's end, with what it uses.
   if (!p.off_loop->stop()) (void)p.off_loop.release();
+  if (!p.reload->stop()) (void)p.reload.release();
   if (p.ctx.msgbuf.data != nullptr) ubus_shutdown(&p.ctx);
   publisher = nullptr;
   return status;
