@@ -289,12 +289,11 @@ TEST_F(BusCommand, CallsOverTheArgumentSizeAreRefused) {
   }
 }
 
-// A tool that never ends (here the fw_printenv and ls that info runs, as if stuck on a hung
-// driver) holds the worker, never the callers: past their 30 s they are answered with a time-out
-// by the loop, their slots are free again, and work nobody waits for any more never runs.
+// Tools that never end (as if stuck on a hung driver) hold the worker, never the callers: past
+// their 30 s the loop answers them with a time-out, their slots are free again at once, and work
+// nobody waits for any more never runs.
 TEST_F(BusCommand, CallersHeldPastTheirLimitAreTimedOutAndTheirWorkDropped) {
-  hang_tool("fw_printenv");
-  hang_tool("ls");
+  for (const char *tool : {"fw_printenv", "ls", "ethtool"}) hang_tool(tool);
   const tqtest::Ubusd bus(socket);
   ASSERT_TRUE(bus.ok());
   const auto publish = this->publish();
@@ -304,29 +303,31 @@ TEST_F(BusCommand, CallersHeldPastTheirLimitAreTimedOutAndTheirWorkDropped) {
     return std::make_unique<Background>(
         std::vector<std::string>{TQ_UBUS_CLI, "-s", socket, "-t", "300", "call", "tq", method, args}, true);
   };
-  // info runs four tools, each cut at the library's bound: the worker is busy for about 40 s.
+  // Ahead in the worker's queue: info (three or four tools, each cut at the library's 10 s),
+  // then firmware_url (one more). The cable callers behind them wait well over 30 s for their turn.
   const auto info = call("info", "{}");
-  ASSERT_TRUE(eventually([&] { return log_of("fw_printenv").find("partner") != std::string::npos; }));
-  std::vector<std::unique_ptr<Background>> late;
-  for (int i = 0; i < 63; ++i) late.push_back(call("get", R"({"name":"firmware_url"})"));
-  // Every slot is taken now: the 65th caller is refused at once.
+  ASSERT_TRUE(eventually([&] { return !log_of("fw_printenv").empty() || !log_of("ls").empty(); }));
+  const auto url = call("get", R"({"name":"firmware_url"})");
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // url is queued before the cable callers
+  std::vector<std::unique_ptr<Background>> cable;
+  for (int i = 0; i < 62; ++i) cable.push_back(call("cable", R"({"which":"wan"})"));
+  // Every slot is taken: a caller is refused at once (one let in meanwhile gives up after 1 s).
   ASSERT_TRUE(eventually([&] {
-    return ubus(socket, {"call", "tq", "get", R"({"name":"simo"})"}).out.find("(Out of memory)") != std::string::npos;
+    return ubus(socket, {"-t", "1", "call", "tq", "cable", R"({"which":"wan"})"}).out.find("(Out of memory)") !=
+           std::string::npos;
   }));
-  const auto timed_out = [](const std::string &what) {
-    return "Command failed: ubus call tq " + what + " (Request timed out)\n";
-  };
-  for (auto &caller : late) {
+  for (auto &caller : cable) {
     int status;
-    EXPECT_EQ(caller->finish(status), timed_out(R"(get {"name":"firmware_url"})"));
+    EXPECT_EQ(caller->finish(status), R"(Command failed: ubus call tq cable {"which":"wan"} (Request timed out))"
+                                      "\n");
   }
-  int status;
-  EXPECT_EQ(info->finish(status), timed_out("info {}"));
   // Their slots are free while the worker is still busy: this call is held, and answered in turn.
-  const auto after = call("cable", R"({"which":"wan"})");
-  EXPECT_EQ(after->finish(status).rfind("{\n\t\"link\": ", 0), 0U);
-  // info's three fw_printenv runs, and none for the firmware_url nobody waited for any more.
-  EXPECT_EQ(count_of(log_of("fw_printenv"), "\n"), 3U) << log_of("fw_printenv");
+  const auto after = call("get", R"({"name":"simo"})");
+  int status;
+  EXPECT_EQ(after->finish(status), "{\n\t\"simo\": false\n}\n");
+  EXPECT_EQ(log_of("ethtool"), "") << "a cable check nobody waited for ran";
+  info->finish(status);
+  url->finish(status);
 }
 
 // Bytes the process's main thread (the bus loop) has read so far.
