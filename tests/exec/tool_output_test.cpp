@@ -7,6 +7,7 @@
 #include <tq-utils.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -40,6 +41,20 @@ TEST(ToolOutput, AToolLeavingAChildOnThePipeEndsAtTheBoundWithItsOutputAndItsGro
   for (int i = 0; i < 500 && running(sleeper); ++i) usleep(10000);
   EXPECT_FALSE(running(sleeper)) << "the grandchild outlived the bound";
   EXPECT_EQ(tqtest::open_fd_count(), fds_before);
+}
+
+// Without a shell of ours the tool is the group: at tq_exec's limit its children go with it.
+TEST(ToolExec, AToolPastTheLimitIsKilledWithItsChildren) {
+  const tqtest::Board board;
+  const std::string pidfile = board.path("/sleeper");
+  const std::string script = "sleep 600 & echo $! > " + pidfile + "; exec sleep 600";
+  int status = -1;
+  EXPECT_EQ(tq::exec::tool_exec(&status, "/bin/sh", "-c", script.c_str(), static_cast<const char *>(nullptr)), -1);
+  EXPECT_EQ(errno, ETIME);
+  const pid_t sleeper = std::atoi(tqtest::read_file_at(pidfile).c_str());
+  ASSERT_GT(sleeper, 0);
+  for (int i = 0; i < 500 && running(sleeper); ++i) usleep(10000);
+  EXPECT_FALSE(running(sleeper)) << "the tool's child outlived the limit";
 }
 
 TEST(ToolOutput, EveryFormKeepsTheExportedCaptureResultsWithinTheBound) {
