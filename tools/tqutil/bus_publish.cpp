@@ -39,6 +39,7 @@ struct Publisher {
   // behind one.
   std::unique_ptr<OffLoop> reload = std::make_unique<OffLoop>();
   QuickCache quick;
+  ConfigStamp config;
   ReplyBuf reply;  // quick answers, one at a time on the loop
   uloop_timeout retry = {};
   uloop_timeout watch = {};
@@ -57,7 +58,7 @@ int handle(ubus_context *ctx, ubus_object *obj, ubus_request_data *req, const ch
       blob_buf &reply = publisher->reply.fresh();
       if (p->source->from_config) {
         const std::string args = kept_args(m, msg);
-        const uint64_t stamp = config_stamp();
+        const uint64_t stamp = publisher->config.now();
         int status;
         if (!publisher->quick.find(m, args, stamp, status, reply)) return publisher->reload->take(req, m, msg, stamp);
         if (status == UBUS_STATUS_OK && blob_len(reply.head) > 0) ubus_send_reply(ctx, req, reply.head);

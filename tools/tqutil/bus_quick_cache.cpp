@@ -29,30 +29,44 @@ void mix_identity(uint64_t &h, const struct stat &st) {
   mix(h, parts, sizeof parts);
 }
 
-// The directory and every entry in it, by name and identity; nothing is opened but the directory.
-void mix_directory(uint64_t &h, const char *path) {
-  const tq::SysPath dir(path);
-  if (!dir.ok()) return;
-  const tq::UniqueDir d(opendir(dir.c_str()));
-  if (!d) {
-    mix(h, "-", 1);
-    return;
-  }
-  struct stat st;
-  if (fstat(dirfd(d.get()), &st) == 0) mix_identity(h, st);
-  while (const dirent *e = readdir(d.get())) {
-    if (e->d_name[0] == '.' && (e->d_name[1] == '\0' || (e->d_name[1] == '.' && e->d_name[2] == '\0'))) continue;
-    mix(h, e->d_name, std::strlen(e->d_name) + 1);
-    if (fstatat(dirfd(d.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) mix_identity(h, st);
-  }
+uint64_t identity_of(const struct stat &st) {
+  uint64_t h = kFnvOffset;
+  mix_identity(h, st);
+  return h;
 }
 
 }  // namespace
 
-uint64_t config_stamp() {
+uint64_t ConfigStamp::now() {
   uint64_t h = kFnvOffset;
-  mix_directory(h, "/etc/config");
-  mix_directory(h, "/tmp/.uci");
+  for (Folder &f : folders_) {
+    const tq::SysPath path(f.path);
+    struct stat st;
+    if (!path.ok() || stat(path.c_str(), &st) != 0) {
+      f.fd.reset();
+      mix(h, "-", 1);
+      continue;
+    }
+    const uint64_t identity = identity_of(st);
+    if (!f.fd || identity != f.identity) {
+      f.fd.reset(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      const tq::UniqueDir d(f.fd ? fdopendir(fcntl(f.fd.get(), F_DUPFD_CLOEXEC, 0)) : nullptr);
+      if (!d) {
+        f.fd.reset();
+        mix(h, "-", 1);
+        continue;
+      }
+      f.names.clear();
+      while (const dirent *e = readdir(d.get()))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) f.names.emplace_back(e->d_name);
+      f.identity = identity;
+    }
+    mix(h, &identity, sizeof identity);
+    for (const std::string &name : f.names) {
+      mix(h, name.c_str(), name.size() + 1);
+      if (fstatat(f.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) mix_identity(h, st);
+    }
+  }
   return h;
 }
 

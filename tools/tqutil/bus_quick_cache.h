@@ -14,12 +14,27 @@ extern "C" {
 #include <vector>
 
 #include "bus_board.h"
+#include "sys/handles.h"
 
 namespace tqutil {
 
 // A stamp of the configuration (the entries of /etc/config and /tmp/.uci under the system root);
-// it changes whenever a file there is written, replaced, added or removed.
-uint64_t config_stamp();
+// it changes whenever a file there is written, replaced, added or removed. A folder is listed
+// again only when it changed itself, so a stamp costs a stat per entry (and each folder is kept
+// open meanwhile).
+class ConfigStamp {
+ public:
+  uint64_t now();
+
+ private:
+  struct Folder {
+    const char *path;
+    uint64_t identity = 0;
+    tq::UniqueFd fd;  // open while listed
+    std::vector<std::string> names;
+  };
+  Folder folders_[2] = {{"/etc/config", 0, {}, {}}, {"/tmp/.uci", 0, {}, {}}};
+};
 
 class QuickCache {
  public:
