@@ -56,15 +56,14 @@ int handle(ubus_context *ctx, ubus_object *obj, ubus_request_data *req, const ch
       if (msg != nullptr && blob_raw_len(msg) > kMaxCallBytes) return UBUS_STATUS_INVALID_ARGUMENT;
       if (call_is_slow(m, msg)) return publisher->off_loop->take(req, m, msg);
       blob_buf &reply = publisher->reply.fresh();
+      int status;
       if (p->source->from_config) {
-        const std::string args = kept_args(m, msg);
         const uint64_t stamp = publisher->config.now();
-        int status;
-        if (!publisher->quick.find(m, args, stamp, status, reply)) return publisher->reload->take(req, m, msg, stamp);
-        if (status == UBUS_STATUS_OK && blob_len(reply.head) > 0) ubus_send_reply(ctx, req, reply.head);
-        return status;
+        if (!publisher->quick.find(m, kept_args(m, msg), stamp, status, reply))
+          return publisher->reload->take(req, m, msg, stamp);
+      } else {
+        status = answer_call(m, msg, reply);
       }
-      const int status = answer_call(m, msg, reply);
       if (status == UBUS_STATUS_OK && blob_len(reply.head) > 0) ubus_send_reply(ctx, req, reply.head);
       return status;
     }
