@@ -3,7 +3,10 @@
  *
  * tq_exec runs a program without a shell; the capture functions run a shell command line as
  * given, so a caller must never build one from outside input. All may be called from several
- * threads at once. The process queries read /proc under the system root (TQ_UTILS_ROOT).
+ * threads at once. The capture functions wait as long as the caller's command runs; the tools the
+ * library runs itself (fw_printenv, ethtool, swconfig, dd and the like, for the getters and cable
+ * checks) get 10 seconds, after which their whole process group is killed and the getter answers
+ * from what they printed so far. The process queries read /proc under the system root (TQ_UTILS_ROOT).
  */
 #ifndef TQ_UTILS_EXEC_H
 #define TQ_UTILS_EXEC_H
@@ -65,6 +68,15 @@ char *getShellCommandReturnDynamicLine(const char *cmd) TQ_NOEXCEPT;
  * the call does not wait for it. Returns 0 once it is handed over, -1 when no process can be made.
  */
 int fork_exec(const char *cmd) TQ_NOEXCEPT;
+
+/**
+ * tq_abandon_tools: for a process on its way out (a service told to stop while a getter waits).
+ * The tools the library runs itself are killed, with their process groups, within a tenth of a
+ * second, and every later one fails at once, so that a getter running in another thread returns
+ * soon with what it has. Commands given to tq_exec and the capture functions are not affected.
+ * Cannot be undone.
+ */
+void tq_abandon_tools(void) TQ_NOEXCEPT;
 
 /**
  * tq_get_pid: the process id of a running program.

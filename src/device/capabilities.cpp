@@ -5,6 +5,7 @@
 
 #include "device/decimal.h"
 #include "device/hardware.h"
+#include "exec/tool_output.h"
 #include "sys/sys_path.h"
 
 #define TQ_FLAG_PREDICATE(function, key_name)                                            \
@@ -40,13 +41,13 @@ extern "C" int device_has_simo(void) noexcept {
   char command[8 + sizeof(tq::SysPath)] = {};
   std::snprintf(command, sizeof command, "ls %s", net.c_str());
   char listing[1024] = {};
-  if (getShellCommandReturn(command, listing, sizeof listing) != 0) return 0;
+  if (tq::exec::tool_output(command, listing, sizeof listing) != 0) return 0;
   return std::strstr(listing, "simonet") != nullptr ? 1 : 0;
 }
 
 extern "C" int device_has_esim(void) noexcept {
   char reply[1024] = {};
-  if (getShellCommandReturn("curl -m 8 -s -X POST -H \"Content-Type: application/json\" "
+  if (tq::exec::tool_output("curl -m 8 -s -X POST -H \"Content-Type: application/json\" "
                             "-d '{\"method\": \"prod\"}' http://127.0.0.1:3456/sdk/v1",
                             reply, sizeof reply) != 0)
     return 0;

@@ -6,6 +6,7 @@
 
 #include "device/hardware.h"
 #include "device/shell_lines.h"
+#include "exec/tool_output.h"
 #include "foundation/files.h"
 #include "sys/handles.h"
 #include "sys/name_chars.h"
@@ -42,7 +43,7 @@ extern "C" int read_tq_env(const char *name, char *buf, int size) noexcept {
   if (!tq::sys_file_usable(config)) return -1;  // fw_printenv would read whatever is there
   char command[160 + sizeof(tq::SysPath)] = {};
   std::snprintf(command, sizeof command, tq::shell_lines::kFactoryValue, config.c_str(), name);
-  const tq::UniqueMalloc<char> value(getShellCommandReturnDynamicLine(command));
+  const tq::UniqueMalloc<char> value(tq::exec::tool_line(command));
   if (!value || value.get()[0] == '\0') return -1;
   std::snprintf(buf, static_cast<std::size_t>(size), "%s", value.get());
   return buf[0] != '\0' ? 0 : -1;

@@ -10,6 +10,7 @@
 #include "device/device_name.h"
 #include "device/hardware_keys.h"
 #include "device/shell_lines.h"
+#include "exec/tool_output.h"
 #include "sys/handles.h"
 #include "sys/sys_file.h"
 #include "sys/sys_path.h"
@@ -24,7 +25,7 @@ using Command = char[256 + sizeof(tq::SysPath)];
 // The first line of the command's output when it names a partition. The name goes into a dd
 // command line later, so anything but a plain device name counts as not found.
 HeapText partition_named_by(const char *command) {
-  HeapText answer(getShellCommandReturnDynamicLine(command));
+  HeapText answer(tq::exec::tool_line(command));
   if (!answer || !tq::is_plain_device_name(answer.get())) return nullptr;
   return answer;
 }
@@ -40,8 +41,8 @@ HeapText partition_in_mtd(const char *format) {
 void read_phy_id(const char *reg2_command, const char *reg3_command, char (&id)[16]) {
   char reg2[16] = {};
   char reg3[16] = {};
-  getShellCommandReturnLine(reg2_command, reg2, sizeof reg2);
-  getShellCommandReturnLine(reg3_command, reg3, sizeof reg3);
+  tq::exec::tool_line(reg2_command, reg2, sizeof reg2);
+  tq::exec::tool_line(reg3_command, reg3, sizeof reg3);
   const std::size_t n2 = std::strlen(reg2);
   const std::size_t n3 = std::min(std::strlen(reg3), sizeof id - 1 - n2);
   std::memcpy(id, reg2, n2);
@@ -73,7 +74,7 @@ extern "C" char *get_device_unique_password(void) noexcept {
   if (!device.ok()) return nullptr;
   Command command = {};
   std::snprintf(command, sizeof command, tq::shell_lines::kPasswordBytes, device.c_str(), skip);
-  HeapText password(getShellCommandReturnDynamicLine(command));
+  HeapText password(tq::exec::tool_line(command));
   if (!password || password.get()[0] == '\0') return nullptr;
   return password.release();
 }
@@ -93,7 +94,7 @@ extern "C" int reduce_version_upgrade_check(const char *major, const char *minor
   Command command = {};
   std::snprintf(command, sizeof command, "cat %s", model_node.c_str());
   char model[16] = {};
-  getShellCommandReturnLine(command, model, sizeof model);
+  tq::exec::tool_line(command, model, sizeof model);
   const tq::board::Model *unfit = tq::board::unfit_phy_model(model);
   if (unfit == nullptr) return 0;
 

@@ -1,48 +1,80 @@
 // Shell commands' output: whole or first line, into a caller's buffer or the heap, and detached
-// starts that nobody waits for.
+// starts that nobody waits for; the library's own tools likewise, within a time bound.
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <tq-utils.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "exec/child_wait.h"
+#include "exec/tool_output.h"
+#include "sys/clock.h"
 #include "sys/handles.h"
 
 namespace {
+
+// Set once the process abandons its tools; a bounded wait looks at it this often.
+std::atomic<bool> abandoned{false};
+constexpr int kAbandonCheckMs = 100;
 
 // `sh -c cmd` with its standard output on a pipe, read as a stream; closing waits for the shell.
 // Not popen: musl's popen closes, in every child, the descriptors of every stream popen opened, and
 // a stream another thread is closing keeps its number in that list meanwhile; when pipe2 hands that
 // number out again as the new child's write end, the child closes it and the command fails.
+// With a limit the shell leads a process group of its own, which is killed when the limit passes.
 class CommandOutput {
  public:
-  explicit CommandOutput(const char *cmd) noexcept {
+  explicit CommandOutput(const char *cmd, int limit_ms = 0) noexcept {
+    if (limit_ms > 0) {
+      if (abandoned.load()) return;
+      deadline_ms_ = tq::monotonic_ms() + limit_ms;
+    }
     int fds[2];
     if (cmd == nullptr || pipe2(fds, O_CLOEXEC) != 0) return;
     tq::UniqueFd read_end(fds[0]);
     const tq::UniqueFd write_end(fds[1]);
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0) return;
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0) {
+      posix_spawn_file_actions_destroy(&actions);
+      return;
+    }
     char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>(cmd), nullptr};
     const bool started = posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDOUT_FILENO) == 0 &&
-                         posix_spawn(&pid_, "/bin/sh", &actions, nullptr, argv, environ) == 0;
+                         (!bounded() || (posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP) == 0 &&
+                                         posix_spawnattr_setpgroup(&attr, 0) == 0)) &&
+                         posix_spawn(&pid_, "/bin/sh", &actions, &attr, argv, environ) == 0;
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (!started) {
       pid_ = -1;
       return;
     }
-    stream_ = fdopen(read_end.get(), "r");
-    if (stream_ != nullptr) read_end.release();
+    if (!bounded()) {
+      stream_ = fdopen(read_end.get(), "r");
+      if (stream_ != nullptr) read_end.release();
+    } else if ((stream_ = fopencookie(this, "r", {read_bounded, nullptr, nullptr, nullptr})) != nullptr) {
+      fd_ = read_end.release();
+    }
   }
   ~CommandOutput() {
     if (stream_ != nullptr) std::fclose(stream_);
-    if (pid_ > 0) tq::wait_child(pid_, nullptr);
+    if (fd_ >= 0) close(fd_);
+    if (pid_ <= 0) return;
+    if (bounded() && !exits_in_time()) expire();
+    tq::wait_child(pid_, nullptr);
   }
   CommandOutput(const CommandOutput &) = delete;
   CommandOutput &operator=(const CommandOutput &) = delete;
@@ -51,8 +83,55 @@ class CommandOutput {
   FILE *get() const noexcept { return stream_; }
 
  private:
+  bool bounded() const noexcept { return deadline_ms_ > 0; }
+
+  void expire() noexcept {
+    if (!expired_) kill(-pid_, SIGKILL);
+    expired_ = true;
+  }
+
+  // Polls `fd` until the deadline or until the tools are abandoned; either kills the group.
+  bool wait_readable(int fd, short events) noexcept {
+    while (!expired_ && !abandoned.load()) {
+      const int left = tq::ms_until(deadline_ms_);
+      if (left == 0) break;
+      pollfd pfd{fd, events, 0};
+      const int n = poll(&pfd, 1, std::min(left, kAbandonCheckMs));
+      if (n > 0) return true;
+      if (n < 0 && errno != EINTR) break;
+    }
+    expire();
+    return false;
+  }
+
+  static ssize_t read_bounded(void *cookie, char *buf, size_t size) noexcept {
+    auto *self = static_cast<CommandOutput *>(cookie);
+    for (;;) {
+      if (!self->wait_readable(self->fd_, POLLIN)) return 0;
+      const ssize_t got = read(self->fd_, buf, size);
+      if (got >= 0 || errno != EINTR) return got;
+    }
+  }
+
+  // The shell may close its output and still run: it gets until the deadline to exit (not reaped here).
+  bool exits_in_time() noexcept {
+    const tq::UniqueFd pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)));
+    if (pidfd) return wait_readable(pidfd.get(), POLLIN);
+    for (int pause_ms = 1; !expired_ && !abandoned.load() && tq::ms_until(deadline_ms_) > 0;
+         pause_ms = std::min(pause_ms * 2, 64)) {
+      siginfo_t info{};
+      if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_)
+        return true;
+      usleep(static_cast<useconds_t>(pause_ms) * 1000);
+    }
+    return false;
+  }
+
   pid_t pid_ = -1;
+  int fd_ = -1;  // the pipe a bounded stream reads, closed here rather than by fclose
   FILE *stream_ = nullptr;
+  int64_t deadline_ms_ = 0;
+  bool expired_ = false;
 };
 
 // Reads the rest of the output so the command is never cut short by a closed pipe.
@@ -62,11 +141,9 @@ void discard_rest(FILE *stream) noexcept {
   }
 }
 
-}  // namespace
-
-extern "C" int getShellCommandReturn(const char *cmd, char *buf, size_t size) noexcept {
+int output_into(const char *cmd, char *buf, size_t size, int limit_ms) noexcept {
   if (buf == nullptr) return -1;
-  const CommandOutput pipe(cmd);
+  const CommandOutput pipe(cmd, limit_ms);
   if (!pipe) return -1;
   std::memset(buf, 0, size);
   const size_t room = size > 0 ? size - 1 : 0;
@@ -82,8 +159,8 @@ extern "C" int getShellCommandReturn(const char *cmd, char *buf, size_t size) no
   return 0;
 }
 
-extern "C" char *getShellCommandReturnDynamic(const char *cmd) noexcept {
-  const CommandOutput pipe(cmd);
+char *output_on_heap(const char *cmd, int limit_ms) noexcept {
+  const CommandOutput pipe(cmd, limit_ms);
   if (!pipe) return nullptr;
   tq::UniqueMalloc<char> text;
   size_t capacity = 0;
@@ -113,10 +190,10 @@ extern "C" char *getShellCommandReturnDynamic(const char *cmd) noexcept {
   return text.release();
 }
 
-extern "C" int getShellCommandReturnLine(const char *cmd, char *buf, size_t size) noexcept {
+int line_into(const char *cmd, char *buf, size_t size, int limit_ms) noexcept {
   if (buf == nullptr || size == 0) return -1;
   std::memset(buf, 0, size);
-  const CommandOutput pipe(cmd);
+  const CommandOutput pipe(cmd, limit_ms);
   if (!pipe) return -1;
   const int limit = size > INT_MAX ? INT_MAX : static_cast<int>(size);
   if (std::fgets(buf, limit, pipe.get()) == nullptr) return -1;
@@ -124,11 +201,11 @@ extern "C" int getShellCommandReturnLine(const char *cmd, char *buf, size_t size
   return 0;
 }
 
-extern "C" char *getShellCommandReturnDynamicLine(const char *cmd) noexcept {
+char *line_on_heap(const char *cmd, int limit_ms) noexcept {
   size_t capacity = 128;
   tq::UniqueMalloc<char> text(static_cast<char *>(std::malloc(capacity)));
   if (!text) return nullptr;
-  const CommandOutput pipe(cmd);
+  const CommandOutput pipe(cmd, limit_ms);
   if (!pipe) return nullptr;
   size_t length = 0;
   for (int c; (c = getc_unlocked(pipe.get())) != EOF && c != '\n' && c != '\r';) {
@@ -144,6 +221,31 @@ extern "C" char *getShellCommandReturnDynamicLine(const char *cmd) noexcept {
   text.get()[length] = '\0';
   return text.release();
 }
+
+}  // namespace
+
+namespace tq::exec {
+
+int tool_output(const char *cmd, char *buf, size_t size) noexcept { return output_into(cmd, buf, size, kToolLimitMs); }
+char *tool_output(const char *cmd) noexcept { return output_on_heap(cmd, kToolLimitMs); }
+int tool_line(const char *cmd, char *buf, size_t size) noexcept { return line_into(cmd, buf, size, kToolLimitMs); }
+char *tool_line(const char *cmd) noexcept { return line_on_heap(cmd, kToolLimitMs); }
+
+}  // namespace tq::exec
+
+extern "C" void tq_abandon_tools(void) noexcept { abandoned.store(true); }
+
+extern "C" int getShellCommandReturn(const char *cmd, char *buf, size_t size) noexcept {
+  return output_into(cmd, buf, size, 0);
+}
+
+extern "C" char *getShellCommandReturnDynamic(const char *cmd) noexcept { return output_on_heap(cmd, 0); }
+
+extern "C" int getShellCommandReturnLine(const char *cmd, char *buf, size_t size) noexcept {
+  return line_into(cmd, buf, size, 0);
+}
+
+extern "C" char *getShellCommandReturnDynamicLine(const char *cmd) noexcept { return line_on_heap(cmd, 0); }
 
 extern "C" int fork_exec(const char *cmd) noexcept {
   if (cmd == nullptr) return -1;

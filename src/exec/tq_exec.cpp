@@ -22,6 +22,7 @@
 #include "exec/child_wait.h"
 #include "exec/output_capture.h"
 #include "exec/search_list.h"
+#include "exec/tool_output.h"
 #include "sys/clock.h"
 #include "sys/handles.h"
 
@@ -104,6 +105,7 @@ struct Run {
   const char *program;
   char **argv;  // argv[-1] is a free slot for the script fallback
   char found[PATH_MAX] = {};
+  bool own_group = false;  // the program leads a process group, killed whole at the limit
 };
 
 // The running program: its output pipes and, on kernels that have them, a descriptor that polls its end.
@@ -122,15 +124,23 @@ int spawn(Run &r, Child &c) noexcept {
   if (!fa.ok || posix_spawn_file_actions_adddup2(&fa.actions, c.out.write_end.get(), STDOUT_FILENO) != 0 ||
       posix_spawn_file_actions_adddup2(&fa.actions, c.err.write_end.get(), STDERR_FILENO) != 0)
     return ENOMEM;
+  posix_spawnattr_t attr;
+  if (posix_spawnattr_init(&attr) != 0) return ENOMEM;
+  if (r.own_group &&
+      (posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP) != 0 || posix_spawnattr_setpgroup(&attr, 0) != 0)) {
+    posix_spawnattr_destroy(&attr);
+    return ENOMEM;
+  }
   // The file the lookup chose: libc's own search would walk another list when PATH is unset.
-  int rc = posix_spawn(&c.pid, r.found, &fa.actions, nullptr, r.argv, environ);
+  int rc = posix_spawn(&c.pid, r.found, &fa.actions, &attr, r.argv, environ);
   if (rc == ENOEXEC) {
     // A script without an interpreter line, run by the shell as the path search would.
     char **script_argv = r.argv - 1;
     script_argv[0] = const_cast<char *>("/bin/sh");
     script_argv[1] = r.found;
-    rc = posix_spawn(&c.pid, "/bin/sh", &fa.actions, nullptr, script_argv, environ);
+    rc = posix_spawn(&c.pid, "/bin/sh", &fa.actions, &attr, script_argv, environ);
   }
+  posix_spawnattr_destroy(&attr);
   return rc;
 }
 
@@ -139,8 +149,8 @@ void read_output(Run &r, Child &c) noexcept {
   if (c.err_open) c.err_open = r.err.read_available(c.err.read_end.get());
 }
 
-Outcome kill_child(pid_t pid, int error) noexcept {
-  kill(pid, SIGKILL);
+Outcome kill_child(const Run &r, pid_t pid, int error) noexcept {
+  kill(r.own_group ? -pid : pid, SIGKILL);
   tq::wait_child(pid, nullptr);
   return {-1, error};
 }
@@ -159,14 +169,14 @@ Outcome watch(Run &r, Child &c) noexcept {
     if (c.pidfd) fds[n++] = {c.pidfd.get(), POLLIN, 0};
 
     int timeout = tq::ms_until(deadline_ms);
-    if (timeout == 0) return kill_child(c.pid, ETIME);
+    if (timeout == 0) return kill_child(r, c.pid, ETIME);
     if (!c.pidfd) {
       timeout = std::min(timeout, fallback_interval_ms);
       fallback_interval_ms = std::min(fallback_interval_ms * 2, 64);
     }
     if (poll(fds, n, timeout) < 0) {
       if (errno == EINTR) continue;
-      return kill_child(c.pid, errno);
+      return kill_child(r, c.pid, errno);
     }
     read_output(r, c);
 
@@ -209,16 +219,12 @@ Outcome run(Run &r) noexcept {
   return report(r);
 }
 
-}  // namespace
-
-extern "C" int tq_exec(int *status, char *out, size_t *out_len, char *err, size_t *err_len, const char *program,
-                       ...) noexcept {
+int exec_list(int *status, char *out, size_t *out_len, char *err, size_t *err_len, const char *program, va_list ap,
+              bool own_group) noexcept {
   if (status == nullptr || program == nullptr) {
     errno = EINVAL;
     return -1;
   }
-  va_list ap;
-  va_start(ap, program);
   size_t count = 0;
   {
     va_list counting;
@@ -230,14 +236,12 @@ extern "C" int tq_exec(int *status, char *out, size_t *out_len, char *err, size_
   // Slot 0 is spare for the script fallback, then the program, the arguments and NULL.
   tq::UniqueMalloc<char *> slots(static_cast<char **>(std::calloc(count + 3, sizeof(char *))));
   if (!slots) {
-    va_end(ap);
     errno = ENOMEM;
     return -1;
   }
   char **argv = slots.get() + 1;
   argv[0] = const_cast<char *>(program);
   for (size_t i = 0; i < count; ++i) argv[i + 1] = const_cast<char *>(va_arg(ap, const char *));
-  va_end(ap);
 
   Outcome outcome{};
   {
@@ -246,8 +250,28 @@ extern "C" int tq_exec(int *status, char *out, size_t *out_len, char *err, size_
       errno = ENOMEM;
       return -1;
     }
+    r->own_group = own_group;
     outcome = run(*r);
   }
   errno = outcome.error;  // after every descriptor is closed, so close cannot overwrite it
   return outcome.result;
+}
+
+}  // namespace
+
+int tq::exec::tool_exec(int *status, const char *program, ...) noexcept {
+  va_list ap;
+  va_start(ap, program);
+  const int result = exec_list(status, nullptr, nullptr, nullptr, nullptr, program, ap, true);
+  va_end(ap);
+  return result;
+}
+
+extern "C" int tq_exec(int *status, char *out, size_t *out_len, char *err, size_t *err_len, const char *program,
+                       ...) noexcept {
+  va_list ap;
+  va_start(ap, program);
+  const int result = exec_list(status, out, out_len, err, err_len, program, ap, false);
+  va_end(ap);
+  return result;
 }

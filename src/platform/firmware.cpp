@@ -7,6 +7,7 @@
 
 #include "board/catalogue.h"
 #include "device/shell_lines.h"
+#include "exec/tool_output.h"
 #include "sys/handles.h"
 #include "sys/sys_file.h"
 #include "sys/sys_path.h"
@@ -26,7 +27,7 @@ bool is_customer_factory_model() {
   if (!tq::sys_file_usable(config)) return false;  // fw_printenv would read whatever is there
   char command[128 + sizeof(tq::SysPath)] = {};
   std::snprintf(command, sizeof command, tq::shell_lines::kFactoryModel, config.c_str());
-  const tq::UniqueMalloc<char> out(getShellCommandReturnDynamic(command));
+  const tq::UniqueMalloc<char> out(tq::exec::tool_output(command));
   return out && std::strstr(out.get(), "ORB") != nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "device/device_name.h"
+#include "exec/tool_output.h"
 #include "sys/handles.h"
 #include "sys/name_chars.h"
 #include "uci/uci_delta.h"
@@ -39,7 +40,7 @@ void read_option(const tq::uci::Section &section, const char *option, char *buf,
 bool is_switch_port(const char *port) { return tq::is_name_of(port, ""); }
 
 int output_contains(const char *command, const char *needle) {
-  const tq::UniqueMalloc<char> out(getShellCommandReturnDynamic(command));
+  const tq::UniqueMalloc<char> out(tq::exec::tool_output(command));
   return out && std::strstr(out.get(), needle) != nullptr ? 1 : 0;
 }
 

@@ -1,7 +1,8 @@
-// Tools the platform operations run without a shell, judged by their exit status alone.
+// Tools the platform operations run without a shell, judged by their exit status alone. A tool
+// gets tq_exec's 30 seconds; then it is killed with its process group, children and all.
 #pragma once
 
-#include <tq-utils.h>
+#include "exec/tool_output.h"
 
 namespace tq {
 
@@ -9,7 +10,7 @@ namespace tq {
 template <class... Args>
 int run_tool(const char *program, Args... args) noexcept {
   int status = -1;
-  tq_exec(&status, nullptr, nullptr, nullptr, nullptr, program, args..., static_cast<const char *>(nullptr));
+  tq::exec::tool_exec(&status, program, args..., static_cast<const char *>(nullptr));
   return status == 0 ? 0 : -1;
 }
 

@@ -2,6 +2,7 @@
 // a running ubusd, and call and list as the firmware's ubus CLI prints them; the ubus CLI and the
 // library are the other callers.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <tq-utils.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -77,6 +79,31 @@ LibraryCall library_call(const std::string &root, const std::vector<std::string>
 // tqutil exits with the bus status, but 2 and 3 are its own; the library's -1 here is Not found.
 int tqutil_exit(int status) { return status == -1 ? 4 : status == 2 || status == 3 ? 64 + status : status; }
 
+// Polls (up to `seconds`) until `ready` holds.
+template <class Ready>
+bool eventually(Ready ready, int seconds = 10) {
+  for (int i = 0; i < seconds * 100; ++i) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return ready();
+}
+
+// A process that still runs: neither gone nor a zombie nobody has reaped yet.
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const size_t end = line.rfind(')');
+  return end != std::string::npos && end + 2 < line.size() && line[end + 2] != 'Z';
+}
+
+size_t count_of(const std::string &text, const std::string &part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 class BusCommand : public testing::Test {
  protected:
   BusCommand() { fs::copy(fs::path(TQ_EXAMPLE_BOARDS) / "pk84", board.root(), fs::copy_options::recursive); }
@@ -87,6 +114,31 @@ class BusCommand : public testing::Test {
   tqutil_test::Run mine(std::vector<std::string> args) const {
     args.insert(args.begin(), {"--root", board.root()});
     return tqutil(args);
+  }
+
+  // bus publish in the background, its output and errors on one pipe, its pid in a file so the
+  // test can signal it.
+  std::unique_ptr<Background> publish() const {
+    std::vector<std::string> args{"/bin/sh", "-c", "echo $$ > \"$0\"; exec \"$@\"", board.path("/tmp/publish.pid")};
+    const auto command = on_board({"bus", "publish"});
+    args.insert(args.end(), command.begin(), command.end());
+    return std::make_unique<Background>(args, true);
+  }
+  // SIGTERM to the publish started above; everything it said, once it has exited.
+  std::string terminate(Background &publish, int &status) const {
+    const std::string pid_file = board.path("/tmp/publish.pid");
+    EXPECT_TRUE(eventually([&] { return fs::exists(pid_file) && board.read("/tmp/publish.pid").size() > 1; }));
+    kill(std::stoi(board.read("/tmp/publish.pid")), SIGTERM);
+    return publish.finish(status);
+  }
+  // A stand-in tool that records each run's arguments (and its pid) in /tmp/NAME.log, then never ends.
+  void hang_tool(const std::string &name) const {
+    fs::remove(board.path("/sim-bin/" + name));
+    board.write("/sim-bin/" + name,
+                "#!/bin/sh\necho \"$$ $*\" >> " + board.path("/tmp/" + name + ".log") + "\nexec sleep 600\n", 0755);
+  }
+  std::string log_of(const std::string &name) const {
+    return fs::exists(board.path("/tmp/" + name + ".log")) ? board.read("/tmp/" + name + ".log") : "";
   }
 
   tqtest::Board board;
@@ -178,13 +230,12 @@ TEST_F(BusCommand, WithoutABusCallAndListSaySoWithTheirOwnStatus) {
     EXPECT_EQ(r.status, kUnreachable) << args[1];
     EXPECT_EQ(r.err, "Failed to connect to ubus\n") << args[1];
   }
-  EXPECT_EQ(mine({"bus", "publish"}).status, kUnreachable);
 }
 
 TEST_F(BusCommand, PublishesOnUbusdRefusesASecondCopyAndComesBackWhenUbusdRestarts) {
   auto bus = std::make_unique<tqtest::Ubusd>(socket);
   ASSERT_TRUE(bus->ok());
-  Background publish(on_board({"bus", "publish"}), true);
+  const auto publish = this->publish();
   ASSERT_TRUE(listed(socket, "tq\n"));
   const auto second = mine({"bus", "publish"});
   EXPECT_EQ(second.status, 1);
@@ -192,11 +243,159 @@ TEST_F(BusCommand, PublishesOnUbusdRefusesASecondCopyAndComesBackWhenUbusdRestar
 
   bus.reset();
   EXPECT_FALSE(tqtest::bus_answers(socket));
+  // Away for several of publish's watch intervals.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
   bus = std::make_unique<tqtest::Ubusd>(socket);
   ASSERT_TRUE(bus->ok());
   ASSERT_TRUE(listed(socket, "tq\n")) << "publish did not register tq again";
   EXPECT_EQ(ubus(socket, {"call", "tq", "get", "{\"name\":\"model\"}"}).out, "{\n\t\"model\": \"pk84\"\n}\n");
   EXPECT_EQ(library_call(board.root(), {"tq", "get", "{\"name\":\"model\"}"}).reply, "{\n\t\"model\": \"pk84\"\n}\n");
+
+  int status = -1;
+  const std::string said = terminate(*publish, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(count_of(said, "went away"), 1U) << said;
+  EXPECT_EQ(count_of(said, "registered again"), 1U) << said;
+}
+
+TEST_F(BusCommand, PublishStartedBeforeUbusdWaitsAndRegistersOnceItAnswers) {
+  const auto publish = this->publish();
+  EXPECT_TRUE(publish->said("tqutil bus: no bus answers on " + socket + " yet; registering when it does"));
+  const tqtest::Ubusd bus(socket);
+  ASSERT_TRUE(bus.ok());
+  ASSERT_TRUE(listed(socket, "tq\n")) << "publish did not register tq once ubusd answered";
+  EXPECT_EQ(ubus(socket, {"call", "tq", "get", "{\"name\":\"model\"}"}).out, "{\n\t\"model\": \"pk84\"\n}\n");
+  int status = -1;
+  terminate(*publish, status);
+  EXPECT_EQ(status, 0);
+}
+
+// Only a short name is ever an argument: a call message past the documented size is refused,
+// whether the call would be answered on the loop or held for the worker.
+TEST_F(BusCommand, CallsOverTheArgumentSizeAreRefused) {
+  const tqtest::Ubusd bus(socket);
+  ASSERT_TRUE(bus.ok());
+  const auto publish = this->publish();
+  ASSERT_TRUE(listed(socket, "tq\n"));
+  const struct {
+    std::string args;
+    bool refused;
+  } cases[] = {
+      {R"({"name":"model","pad":")" + std::string(400, 'x') + "\"}", false},
+      {R"({"name":"model","pad":")" + std::string(600, 'x') + "\"}", true},
+      {R"({"name":"firmware_url","pad":")" + std::string(600, 'x') + "\"}", true},
+      {R"({"which":"wan","pad":")" + std::string(600, 'x') + "\"}", true},
+  };
+  for (const auto &c : cases) {
+    const std::string method = c.args.find("which") != std::string::npos ? "cable" : "get";
+    const auto r = ubus(socket, {"call", "tq", method, c.args});
+    SCOPED_TRACE(c.args.substr(0, 30));
+    EXPECT_EQ(r.out.find("(Invalid argument)") != std::string::npos, c.refused) << r.out;
+  }
+}
+
+// Tools that never end (as if stuck on a hung driver) hold the worker, never the callers: past
+// their 30 s the loop answers them with a time-out, their slots are free again at once, and work
+// nobody waits for any more never runs.
+TEST_F(BusCommand, CallersHeldPastTheirLimitAreTimedOutAndTheirWorkDropped) {
+  for (const char *tool : {"fw_printenv", "ls", "ethtool"}) hang_tool(tool);
+  const tqtest::Ubusd bus(socket);
+  ASSERT_TRUE(bus.ok());
+  const auto publish = this->publish();
+  ASSERT_TRUE(listed(socket, "tq\n"));
+  // Callers that would wait longer than the test may run: only publish can end their wait in time.
+  const auto call = [&](const std::string &method, const std::string &args) {
+    return std::make_unique<Background>(
+        std::vector<std::string>{TQ_UBUS_CLI, "-s", socket, "-t", "300", "call", "tq", method, args}, true);
+  };
+  // Ahead in the worker's queue: info (three or four tools, each cut at the library's 10 s),
+  // then firmware_url (one more). The cable callers behind them wait well over 30 s for their turn.
+  const auto info = call("info", "{}");
+  ASSERT_TRUE(eventually([&] { return !log_of("fw_printenv").empty() || !log_of("ls").empty(); }));
+  const auto url = call("get", R"({"name":"firmware_url"})");
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // url is queued before the cable callers
+  std::vector<std::unique_ptr<Background>> cable;
+  for (int i = 0; i < 62; ++i) cable.push_back(call("cable", R"({"which":"wan"})"));
+  // Every slot is taken: a caller is refused at once (one let in meanwhile gives up after 1 s).
+  ASSERT_TRUE(eventually([&] {
+    return ubus(socket, {"-t", "1", "call", "tq", "cable", R"({"which":"wan"})"}).out.find("(Out of memory)") !=
+           std::string::npos;
+  }));
+  for (auto &caller : cable) {
+    int status;
+    EXPECT_EQ(caller->finish(status), R"(Command failed: ubus call tq cable {"which":"wan"} (Request timed out))"
+                                      "\n");
+  }
+  // Their slots are free while the worker is still busy: this call is held, and answered in turn.
+  const auto after = call("get", R"({"name":"simo"})");
+  int status;
+  EXPECT_EQ(after->finish(status), "{\n\t\"simo\": false\n}\n");
+  EXPECT_EQ(log_of("ethtool"), "") << "a cable check nobody waited for ran";
+  info->finish(status);
+  url->finish(status);
+}
+
+// Bytes the process's main thread (the bus loop) has read so far.
+long long loop_bytes_read(const std::string &pid) {
+  std::ifstream io("/proc/" + pid + "/task/" + pid + "/io");
+  for (std::string key; io >> key;) {
+    long long value = 0;
+    io >> value;
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+// A large configuration package (here padded with comments; pending changes would do as well)
+// costs the loop nothing: quick answers come from what a worker read, until the files change.
+TEST_F(BusCommand, QuickAnswersReadNoConfigurationOnTheLoop) {
+  const std::string padding = [] {
+    std::string p;
+    while (p.size() < 256 * 1024) p += "# " + std::string(60, 'p') + "\n";
+    return p;
+  }();
+  const auto country = [&](const std::string &code) {
+    fs::remove(board.path("/etc/config/board_special"));
+    board.write("/etc/config/board_special",
+                "config hardware 'hardware'\n\toption country_code '" + code + "'\n" + padding);
+  };
+  country("US");
+  const tqtest::Ubusd bus(socket);
+  ASSERT_TRUE(bus.ok());
+  const auto publish = this->publish();
+  ASSERT_TRUE(listed(socket, "tq\n"));
+  const std::vector<std::string> get{"call", "tq", "get", R"({"name":"country_code"})"};
+  ASSERT_EQ(ubus(socket, get).out, "{\n\t\"country_code\": \"US\"\n}\n");
+
+  ASSERT_TRUE(eventually([&] { return fs::exists(board.path("/tmp/publish.pid")); }));
+  const std::string pid = std::to_string(std::stoi(board.read("/tmp/publish.pid")));
+  const long long before = loop_bytes_read(pid);
+  ASSERT_GE(before, 0);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(ubus(socket, get).out, "{\n\t\"country_code\": \"US\"\n}\n");
+    EXPECT_EQ(ubus(socket, {"call", "tq", "port", R"({"role":"wan"})"}).status, 0);
+  }
+  EXPECT_LT(loop_bytes_read(pid) - before, static_cast<long long>(padding.size()));
+
+  country("DE");
+  EXPECT_EQ(ubus(socket, get).out, "{\n\t\"country_code\": \"DE\"\n}\n");
+}
+
+// SIGTERM ends publish while a tool hangs, and the tool's processes with it.
+TEST_F(BusCommand, TerminatingPublishEndsItAndItsToolWhileTheToolHangs) {
+  hang_tool("ethtool");
+  const tqtest::Ubusd bus(socket);
+  ASSERT_TRUE(bus.ok());
+  const auto publish = this->publish();
+  ASSERT_TRUE(listed(socket, "tq\n"));
+  // The caller gives up soon (ubus ends on SIGTERM only when its wait is over); the tool hangs on.
+  Background cable({TQ_UBUS_CLI, "-s", socket, "-t", "3", "call", "tq", "cable", R"({"which":"wan"})"}, true);
+  ASSERT_TRUE(eventually([&] { return !log_of("ethtool").empty(); }));
+  const pid_t tool = std::stoi(log_of("ethtool"));
+  int status = -1;
+  terminate(*publish, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(eventually([&] { return !running(tool); })) << "the hung tool outlived publish";
 }
 
 // A slow call (here one whose fw_printenv waits until the test lets it go) holds no quick caller,

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "bus_reply.h"
 #include "values.h"
 
 extern "C" {
@@ -150,8 +151,18 @@ bool call_is_slow(const BusMethod &method, blob_attr *msg) {
   return with_args(method, msg, [&](blob_attr *const *args) { return method.slow(args); });
 }
 
+std::string kept_args(const BusMethod &method, blob_attr *msg) {
+  ReplyBuf kept;
+  with_args(method, msg, [&](blob_attr *const *args) {
+    for (size_t i = 0; i < method.policy.size(); ++i)
+      if (args[i] != nullptr) blob_put_raw(&kept.get(), args[i], blob_pad_len(args[i]));
+    return 0;
+  });
+  return std::string(reinterpret_cast<const char *>(kept.get().head), blob_raw_len(kept.get().head));
+}
+
 const BusObject &board_object() {
-  static constexpr BusObject object{"tq", kBoardMethods};
+  static constexpr BusObject object{"tq", kBoardMethods, true};
   return object;
 }
 

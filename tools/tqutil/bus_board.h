@@ -6,7 +6,9 @@ extern "C" {
 #include <libubox/blobmsg.h>
 }
 
+#include <cstddef>
 #include <span>
+#include <string>
 
 namespace tqutil {
 
@@ -22,11 +24,19 @@ struct BusMethod {
 struct BusObject {
   const char *name;
   std::span<const BusMethod> methods;
+  // Its quick answers depend on the configuration alone (and on board facts that do not change).
+  bool from_config = false;
 };
+
+// The largest call message (the arguments as the bus carries them) these methods take; their
+// arguments are a short name each, and a longer message is refused as an invalid argument.
+constexpr size_t kMaxCallBytes = 512;
 
 // Parses the call's arguments by the method's policy and answers it, or says whether it is slow.
 int answer_call(const BusMethod &method, blob_attr *msg, blob_buf &reply);
 bool call_is_slow(const BusMethod &method, blob_attr *msg);
+// The arguments the method's policy takes and nothing else, as a message of their own.
+std::string kept_args(const BusMethod &method, blob_attr *msg);
 
 const BusObject &board_object();
 const BusObject &network_object();

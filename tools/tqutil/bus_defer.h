@@ -12,8 +12,10 @@ extern "C" {
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,8 +29,10 @@ class OffLoop {
   // own out-of-resources status, and the caller may try again.
   static constexpr size_t kMaxHeld = 64;
   // A caller that waited this long has given up (the longest limit ubus and tqutil bus call use):
-  // its work is dropped unanswered.
+  // the loop answers it with a time-out and frees its slot, and work nobody waits for is dropped.
   static constexpr int64_t kCallerLimitMs = 30000;
+  // How long stopping waits for the worker to finish what it runs before leaving it behind.
+  static constexpr int kStopWaitMs = 1000;
 
   OffLoop();
   ~OffLoop();
@@ -38,10 +42,19 @@ class OffLoop {
   // Starts the worker and the loop's wake-up; false when either cannot be made.
   bool start(ubus_context *ctx);
   // From a method handler on the loop: UBUS_STATUS_OK when the call is deferred (an identical
-  // call still waiting shares its answer), UBUS_STATUS_NO_MEMORY when the bound is reached.
-  int take(ubus_request_data *req, const BusMethod &method, blob_attr *msg);
+  // call still waiting shares its answer), UBUS_STATUS_NO_MEMORY when the bound is reached. Only
+  // the arguments the method's policy takes are kept.
+  // `stamp` goes with the answer to the answered hook.
+  int take(ubus_request_data *req, const BusMethod &method, blob_attr *msg, uint64_t stamp = 0);
+  // Called on the loop with each answer the worker made, before its callers get it.
+  using Answered = std::function<void(const BusMethod &, const std::string &args, uint64_t stamp, int status,
+                                      const blob_attr *reply)>;
+  void on_answered(Answered hook) { answered_ = std::move(hook); }
   // The connection went away: its callers can no longer be answered, their work is dropped.
   void forget();
+  // Ends the worker: the tools it runs are abandoned. False when it is still busy after
+  // kStopWaitMs; it is then left running, and this object must outlive the process.
+  bool stop();
 
  private:
   struct Caller {
@@ -53,21 +66,32 @@ class OffLoop {
   void work();
   static void on_done(uloop_fd *fd, unsigned int events);
   void deliver();
+  static void on_expiry(uloop_timeout *timeout);
+  void expire();
 
-  // The loop's side of the worker's answers; standard layout, so the callback finds its owner.
+  // The loop's side of the worker's answers and of the callers' limit; standard layout, so the
+  // callbacks find their owner.
   struct Wake {
     uloop_fd fd;
     OffLoop *owner;
   };
+  struct Expiry {
+    uloop_timeout timeout;
+    OffLoop *owner;
+  };
 
   ubus_context *ctx_ = nullptr;
+  Answered answered_;
   Wake wake_ = {{}, this};
+  Expiry expiry_ = {{}, this};
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::unique_ptr<Job>> waiting_, done_;
   Job *running_ = nullptr;
   size_t held_ = 0;
   bool stopping_ = false;
+  bool worker_done_ = false;
+  std::condition_variable finished_;
   std::thread worker_;
 };
 

@@ -19,8 +19,8 @@ struct PublishHooks {
 
 // Registers `objects` on the bus at `socket` and answers their calls until SIGINT or SIGTERM (0)
 // or until the objects cannot be kept (1: one of them is already on the bus or was taken while
-// the bus was away; kBusUnreachable: no bus answers at the start). When ubusd goes away, reconnects
-// and registers them again as soon as a bus answers there.
+// the bus was away). Until a bus answers there, and whenever ubusd goes away, tries again every
+// 100 ms and registers them as soon as one does.
 int publish_objects(const char *socket, std::span<const BusObject *const> objects, const PublishHooks &hooks);
 
 // Ends the loop of publish_objects with `status`.

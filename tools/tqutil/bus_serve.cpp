@@ -72,6 +72,9 @@ void on_ubusd_exit(uloop_fd *, unsigned int) {
 }  // namespace
 
 int serve_board_bus(const char *socket, bool system) {
+  // The first libubus connection sets uloop up: from then on it would reap every child, the board
+  // queries' tools among them, before the queries could wait for them.
+  uloop_handle_sigchld = false;
   // Where a bus answers, ubusd would take its socket away from it.
   struct stat st;
   if (lstat(socket, &st) == 0 && !S_ISSOCK(st.st_mode)) {
