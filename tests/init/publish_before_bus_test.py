@@ -5,7 +5,9 @@
 restarts) waits for the bus and registers tq once ubusd is up, rather than leaving procd to start
 it again until it gives up. Root only (exit 77 otherwise), like the procd test."""
 import os
+import subprocess
 import sys
+import time
 import traceback
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -35,25 +37,22 @@ def main(argv):
 
 def run(router):
     router.install_package("tqutil")
-    # No bus at all: the socket is missing, as before ubusd's first start.
+    # No bus: the socket is a link to nothing. Each try of publish follows the link, which sets the
+    # link's access time where atime is strict: so the test sees publish try, and try again.
+    subprocess.run(["mount", "-o", "remount,bind,strictatime", os.path.join(router.board, "var/run/ubus")],
+                   check=True)
+    os.symlink("/run/ubus/absent/ubus.sock", SOCKET)
     publish = router.spawn("publish", ["/usr/bin/tqutil", "bus", "publish"])
-    # A listener of the test's own on the socket tells when publish tries again; it hangs up, as a
-    # ubusd dying during its start would.
-    listener = router_root.listener(SOCKET)
-    listener.settimeout(0.05)
-    knocked = False
-    for _ in range(int(HUNG / 0.05)):
+    tries, seen = 0, os.lstat(SOCKET).st_atime_ns
+    deadline = time.monotonic() + HUNG
+    while tries < 2 and time.monotonic() < deadline:
         if publish.poll() is not None:
             return f"publish exited with status {publish.returncode} while no bus was up"
-        try:
-            listener.accept()[0].close()
-            knocked = True
-            break
-        except TimeoutError:
-            continue
-    listener.close()
-    if not knocked:
-        return "publish never tried the socket again"
+        now = os.lstat(SOCKET).st_atime_ns
+        tries, seen = tries + (now != seen), now
+        time.sleep(0.01)
+    if tries < 2:
+        return f"publish tried the bus {tries} time(s) and then no more"
     router.start_ubusd()
     wait_for("tq on the bus or publish gone", lambda: publish.poll() is not None or "tq" in router.objects())
     if publish.poll() is not None:

@@ -301,11 +301,3 @@ def publish_running(router):
         if os.path.basename(program) == "tqutil" and "publish" in argv:
             found.add(pid)
     return found
-
-
-def listener(path):
-    """A listening Unix socket at `path`."""
-    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    s.bind(path)
-    s.listen(8)
-    return s
