@@ -104,11 +104,16 @@ class Router:
     def _lay_out_root(self):
         # The test's own files go to the private /run too: the host's /tmp may hold the build.
         mount("-t", "tmpfs", "tmpfs", "/run")
+        if os.path.realpath("/var/run") != "/run":
+            mount("--bind", "/run", "/var/run")
         self.work = "/run/tq-init"
         os.makedirs(os.path.join(self.work, "logs"))
         for folder in ("/run/lock", "/run/ubus", "/run/rpcd"):
             os.makedirs(folder, 0o700 if folder.endswith("rpcd") else 0o755)
-        for point in ("/dev", "/etc", "/usr/bin", "/usr/sbin", "/usr/lib", "/usr/share"):
+        # Where /bin, /sbin and /lib are folders of their own rather than links into /usr, they are
+        # written to as well.
+        separate = [p for p in ("/bin", "/sbin", "/lib") if not os.path.islink(p)]
+        for point in ("/dev", "/etc", "/usr/bin", "/usr/sbin", "/usr/lib", "/usr/share", *separate):
             layer = os.path.join(self.work, "layers", point.strip("/").replace("/", "-"))
             os.makedirs(layer + "/upper")
             os.makedirs(layer + "/work")
@@ -116,7 +121,10 @@ class Router:
                   f"lowerdir={point},upperdir={layer}/upper,workdir={layer}/work", point)
         self._read_syslog()
         # An OpenWrt root's shell: Debian's dash cannot run functions.sh.
-        self._link("/usr/bin/busybox", "/usr/bin/sh")
+        busybox = shutil.which("busybox")
+        if busybox is None:
+            raise RuntimeError("busybox is not installed (scripts/install-deps)")
+        self._link(busybox, "/bin/sh")
         base = os.path.join(self.prefix, "share/openwrt-base-files")
         for name in ("etc/rc.common", "lib/functions.sh", "lib/functions/service.sh", "lib/functions/procd.sh"):
             os.makedirs(os.path.dirname("/" + name), exist_ok=True)
