@@ -19,15 +19,6 @@ namespace {
 
 using tqtest::take;
 
-// A process that still runs: neither gone nor a zombie nobody has reaped yet.
-bool running(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const size_t end = line.rfind(')');
-  return end != std::string::npos && end + 2 < line.size() && line[end + 2] != 'Z';
-}
-
 TEST(ToolOutput, AToolLeavingAChildOnThePipeEndsAtTheBoundWithItsOutputAndItsGroupKilled) {
   const tqtest::Board board;
   const std::string pidfile = board.path("/sleeper");
@@ -38,8 +29,8 @@ TEST(ToolOutput, AToolLeavingAChildOnThePipeEndsAtTheBoundWithItsOutputAndItsGro
   EXPECT_EQ(out, "partial\n");
   const pid_t sleeper = std::atoi(tqtest::read_file_at(pidfile).c_str());
   ASSERT_GT(sleeper, 0);
-  for (int i = 0; i < 500 && running(sleeper); ++i) usleep(10000);
-  EXPECT_FALSE(running(sleeper)) << "the grandchild outlived the bound";
+  for (int i = 0; i < 500 && tqtest::process_running(sleeper); ++i) usleep(10000);
+  EXPECT_FALSE(tqtest::process_running(sleeper)) << "the grandchild outlived the bound";
   EXPECT_EQ(tqtest::open_fd_count(), fds_before);
 }
 
@@ -53,8 +44,8 @@ TEST(ToolExec, AToolPastTheLimitIsKilledWithItsChildren) {
   EXPECT_EQ(errno, ETIME);
   const pid_t sleeper = std::atoi(tqtest::read_file_at(pidfile).c_str());
   ASSERT_GT(sleeper, 0);
-  for (int i = 0; i < 500 && running(sleeper); ++i) usleep(10000);
-  EXPECT_FALSE(running(sleeper)) << "the tool's child outlived the limit";
+  for (int i = 0; i < 500 && tqtest::process_running(sleeper); ++i) usleep(10000);
+  EXPECT_FALSE(tqtest::process_running(sleeper)) << "the tool's child outlived the limit";
 }
 
 TEST(ToolOutput, EveryFormKeepsTheExportedCaptureResultsWithinTheBound) {

@@ -444,19 +444,12 @@ class NamePlanter {
   std::shared_ptr<State> state_;
 };
 
-// Whether child `pid` has ended (and waits to be reaped).
-bool has_ended(pid_t pid) {
-  const std::string stat = tqtest::read_file_at("/proc/" + std::to_string(pid) + "/stat");
-  const size_t end_of_name = stat.rfind(") ");
-  return end_of_name == std::string::npos || stat.compare(end_of_name + 2, 1, "Z") == 0;
-}
-
 // The regular file in folder `dir`, at least `size` bytes long, that process `pid` holds open: a
 // download's new file, named or not. False when the process ends first, or when none shows up
 // within a bound that only stops a hung test.
 bool wait_for_new_file(pid_t pid, const std::string &dir, off_t size, struct stat &found) {
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-  for (int tries = 0; tries < 6000 && !has_ended(pid); ++tries) {
+  for (int tries = 0; tries < 6000 && tqtest::process_running(pid); ++tries) {
     std::error_code error;
     for (std::filesystem::directory_iterator it(fds, error), end; !error && it != end; it.increment(error)) {
       // In `dir`, named or not ("dir/#123 (deleted)"): before its exec the child still holds

@@ -79,6 +79,9 @@ std::string kernel_hex(const char *dotted);
 // Open descriptors of this process.
 int open_fd_count();
 
+// Whether process `pid` still runs: neither gone nor a zombie nobody has reaped yet.
+bool process_running(pid_t pid);
+
 // Copies a board folder into `to` as a router would find it after a boot: symbolic links followed
 // (the copy stands on its own), sockets, FIFOs and devices left out (a bus served on the board
 // leaves its socket there), tmp/ made empty and var/ not copied (both hold what the board wrote

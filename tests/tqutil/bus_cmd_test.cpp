@@ -89,15 +89,6 @@ bool eventually(Ready ready, int seconds = 10) {
   return ready();
 }
 
-// A process that still runs: neither gone nor a zombie nobody has reaped yet.
-bool running(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const size_t end = line.rfind(')');
-  return end != std::string::npos && end + 2 < line.size() && line[end + 2] != 'Z';
-}
-
 size_t count_of(const std::string &text, const std::string &part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -395,7 +386,7 @@ TEST_F(BusCommand, TerminatingPublishEndsItAndItsToolWhileTheToolHangs) {
   int status = -1;
   terminate(*publish, status);
   EXPECT_EQ(status, 0);
-  EXPECT_TRUE(eventually([&] { return !running(tool); })) << "the hung tool outlived publish";
+  EXPECT_TRUE(eventually([&] { return !tqtest::process_running(tool); })) << "the hung tool outlived publish";
 }
 
 // A slow call (here one whose fw_printenv waits until the test lets it go) holds no quick caller,
