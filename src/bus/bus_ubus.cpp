@@ -8,12 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
+#include <mutex>  // std::lock_guard
 
 #include "bus/bus_client.h"
 #include "bus/reply_depth.h"
 #include "bus/ubus_calls.h"
 #include "sys/clock.h"
+#include "sys/plain_mutex.h"
 #include "sys/sys_path.h"
 
 namespace tq::bus {
@@ -23,14 +24,14 @@ namespace {
 // libubus builds every message in one buffer for the whole process (freed by any ubus_free), parses
 // every answer into one table and sets its event loop up on first use: libubus code runs only under
 // this lock. Waiting for an answer does not hold it, so one thread's slow call holds no other's.
-std::mutex library;
+tq::PlainMutex library;
 
 // The loaded bus library; only reached once invoke has found it.
 const UbusCalls &ubus() noexcept { return *ubus_calls(); }
 
 struct ContextCloser {
   void operator()(ubus_context *ctx) const noexcept {
-    const std::lock_guard<std::mutex> hold(library);
+    const std::lock_guard<tq::PlainMutex> hold(library);
     ubus().free(ctx);
   }
 };
@@ -143,12 +144,12 @@ int await_status(ubus_context *ctx, Call &call, int timeout_ms) {
     if (wait == 0) break;
     pollfd p{ctx->sock.fd, POLLIN, 0};
     if (poll(&p, 1, wait) <= 0) continue;
-    const std::lock_guard<std::mutex> hold(library);
+    const std::lock_guard<tq::PlainMutex> hold(library);
     ubus_handle_event(ctx);
     if (ctx->sock.eof && !call.done) return UBUS_STATUS_CONNECTION_FAILED;
   }
   if (!call.done) {
-    const std::lock_guard<std::mutex> hold(library);
+    const std::lock_guard<tq::PlainMutex> hold(library);
     ubus().abort_request(ctx, &call.req);  // a late answer finds nothing to write to
     return UBUS_STATUS_TIMEOUT;
   }
@@ -163,7 +164,7 @@ ubus_context *connect_bus(const char *socket) {
     if (!path.ok()) return nullptr;
     socket = path;
   }
-  const std::lock_guard<std::mutex> hold(library);
+  const std::lock_guard<tq::PlainMutex> hold(library);
   const SignalsKept signals;
   return ubus().connect(socket);
 }
@@ -185,7 +186,7 @@ int invoke(const char *object, const char *method, const char *args_json, int ti
   Call call;
   call.out = reply;
   {
-    const std::lock_guard<std::mutex> hold(library);
+    const std::lock_guard<tq::PlainMutex> hold(library);
     uint32_t id = 0;
     if (ubus().lookup_id(ctx.get(), object, &id) != 0) return -1;
     const int sent = ubus().invoke_async_fd(ctx.get(), id, method, message.get()->head, &call.req, -1);

@@ -4,8 +4,9 @@
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
+#include <mutex>  // std::lock_guard
 
+#include "sys/plain_mutex.h"
 #include "sys/sys_file.h"
 #include "sys/sys_path.h"
 #include "uci/config_store.h"
@@ -71,13 +72,13 @@ namespace {
 // fill; readers of a published model take the atomic fast path.
 char model_cache[32];
 std::atomic<bool> model_cached{false};
-std::mutex model_fill;
+tq::PlainMutex model_fill;
 
 }  // namespace
 
 extern "C" const char *tq_get_model(void) noexcept {
   if (model_cached.load(std::memory_order_acquire)) return model_cache;
-  const std::lock_guard<std::mutex> lock(model_fill);
+  const std::lock_guard<tq::PlainMutex> lock(model_fill);
   if (model_cached.load(std::memory_order_relaxed)) return model_cache;
   char model[sizeof model_cache] = {};
   if (tq::read_hw_key(tq::hw_key("model"), model, sizeof model) != 0) return nullptr;
