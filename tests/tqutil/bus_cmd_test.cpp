@@ -307,16 +307,28 @@ TEST_F(BusCommand, CallersHeldPastTheirLimitAreTimedOutAndTheirWorkDropped) {
   std::this_thread::sleep_for(std::chrono::seconds(2));  // url is queued before the cable callers
   std::vector<std::unique_ptr<Background>> cable;
   for (int i = 0; i < 62; ++i) cable.push_back(call("cable", R"({"which":"wan"})"));
-  // Every slot is taken: a caller is refused at once (one let in meanwhile gives up after 1 s).
+  // Every slot is taken: a caller is refused at once. A probe let in before the last cable caller
+  // holds its slot until publish times it out, and that cable caller is refused instead.
+  int admitted = 0;
   ASSERT_TRUE(eventually([&] {
-    return ubus(socket, {"-t", "1", "call", "tq", "cable", R"({"which":"wan"})"}).out.find("(Out of memory)") !=
-           std::string::npos;
+    const bool refused =
+        ubus(socket, {"-t", "1", "call", "tq", "cable", R"({"which":"wan"})"}).out.find("(Out of memory)") !=
+        std::string::npos;
+    admitted += refused ? 0 : 1;
+    return refused;
   }));
+  const std::string timed_out = R"(Command failed: ubus call tq cable {"which":"wan"} (Request timed out))"
+                                "\n";
+  const std::string refused = R"(Command failed: ubus call tq cable {"which":"wan"} (Out of memory))"
+                              "\n";
+  int refused_cable = 0;
   for (auto &caller : cable) {
     int status;
-    EXPECT_EQ(caller->finish(status), R"(Command failed: ubus call tq cable {"which":"wan"} (Request timed out))"
-                                      "\n");
+    const std::string said = caller->finish(status);
+    EXPECT_TRUE(said == timed_out || said == refused) << said;
+    refused_cable += said == refused ? 1 : 0;
   }
+  EXPECT_EQ(refused_cable, admitted) << "cable callers refused although a slot was free";
   // Their slots are free while the worker is still busy: this call is held, and answered in turn.
   const auto after = call("get", R"({"name":"simo"})");
   int status;
