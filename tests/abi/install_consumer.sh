@@ -38,7 +38,7 @@ link_dirs=$dependency_dirs
 if [ -n "$toolchain" ] || [ $# -gt 0 ]; then
   link_dirs=$libdir${link_dirs:+:$link_dirs}
 fi
-# Where the linker knows the option (zig's does not, and needs none).
+# Where the linker knows the option (lld-based linkers may not, and need none).
 deps_link=
 if [ -n "$link_dirs" ] &&
     "$compiler" "$work/plain.c" "-Wl,-rpath-link,$link_dirs" -o "$work/probe" 2>/dev/null; then
