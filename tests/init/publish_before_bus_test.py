@@ -39,7 +39,7 @@ def run(router):
     router.install_package("tqutil")
     # No bus: the socket is a link to nothing. Each try of publish follows the link, which sets the
     # link's access time where atime is strict: so the test sees publish try, and try again.
-    subprocess.run(["mount", "-o", "remount,bind,strictatime", os.path.join(router.board, "var/run/ubus")],
+    subprocess.run(["/usr/bin/mount", "-o", "remount,bind,strictatime", os.path.join(router.board, "var/run/ubus")],
                    check=True)
     os.symlink("/run/ubus/absent/ubus.sock", SOCKET)
     publish = router.spawn("publish", ["/usr/bin/tqutil", "bus", "publish"])

@@ -41,7 +41,7 @@ def enter_namespace(why):
         print(f"skipped: {why} needs root (private mount and PID namespaces); CI runs it as root",
               file=sys.stderr)
         sys.exit(SKIP)
-    probe = subprocess.run(["unshare", "--mount", "--pid", "--fork", "--mount-proc", "true"],
+    probe = subprocess.run(["/usr/bin/unshare", "--mount", "--pid", "--fork", "--mount-proc", "true"],
                            capture_output=True, text=True)
     if probe.returncode != 0:
         print(f"skipped: {why} needs mount and PID namespaces, which this machine refuses: "
@@ -49,7 +49,7 @@ def enter_namespace(why):
         sys.exit(SKIP)
     os.environ[IN_NAMESPACE] = "1"
     # --kill-child: should ctest kill unshare, the namespace goes with it.
-    os.execvp("unshare", ["unshare", "--mount", "--pid", "--fork", "--kill-child", "--mount-proc",
+    os.execv("/usr/bin/unshare", ["/usr/bin/unshare", "--mount", "--pid", "--fork", "--kill-child", "--mount-proc",
                           "--propagation", "private", sys.executable, *sys.argv])
 
 

@@ -51,7 +51,8 @@ def copy_board(board, dest):
 
 
 def mount(*args):
-    subprocess.run(["mount", *args], check=True)
+    # util-linux's, also where busybox's applets come first on PATH
+    subprocess.run(["/usr/bin/mount", *args], check=True)
     return args[-1]
 
 
