@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "sys/handles.h"
 #include "sys/replace_file.h"
@@ -88,25 +89,20 @@ DownloadFile::DownloadFile(const char *target) noexcept {
     base_ = base;
     part_.reserve(base_.size() + kPartMarker.size() + kSuffixLength);
     const std::string folder = slash == nullptr ? "." : slash == target ? "/" : std::string(target, slash);
-    dir_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    dir_.reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   } catch (const std::bad_alloc &) {
     return;
   }
-  if (dir_ < 0) return;
-  remove_stale_parts(dir_);
-  fd_ = openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd_ >= 0) {
+  if (!dir_) return;
+  remove_stale_parts(dir_.get());
+  fd_.reset(openat(dir_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (fd_) {
     // Only for the moment it is linked under a name at commit; no one else can reach it before.
-    flock(fd_, LOCK_EX | LOCK_NB);
+    flock(fd_.get(), LOCK_EX | LOCK_NB);
     return;
   }
   // EISDIR: a kernel that does not know O_TMPFILE takes it for O_DIRECTORY.
   if (errno == EOPNOTSUPP || errno == EISDIR) open_named();
-}
-
-DownloadFile::~DownloadFile() {
-  drop();
-  if (dir_ >= 0) ::close(dir_);
 }
 
 void DownloadFile::pick_part_name() noexcept {
@@ -119,28 +115,27 @@ void DownloadFile::pick_part_name() noexcept {
 bool DownloadFile::open_named() noexcept {
   for (int i = 0; i < kNameTries; ++i) {
     pick_part_name();
-    const int fd = openat(dir_, part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    UniqueFd fd(
+        openat(dir_.get(), part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+    if (!fd) {
       if (errno == EEXIST) continue;
       break;
     }
     int locked = 0;
-    while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    while ((locked = flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
     }
     if (locked != 0) {
-      unlinkat(dir_, part_.c_str(), 0);
-      ::close(fd);
+      unlinkat(dir_.get(), part_.c_str(), 0);
       break;
     }
     // Another call's clean-up may have taken the file between its creation and our lock.
     struct stat opened {};
     struct stat named {};
-    if (fstat(fd, &opened) == 0 && fstatat(dir_, part_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (fstat(fd.get(), &opened) == 0 && fstatat(dir_.get(), part_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         same_file(opened, named)) {
-      fd_ = fd;
+      fd_ = std::move(fd);
       return true;
     }
-    ::close(fd);
   }
   part_.clear();
   return false;
@@ -148,12 +143,12 @@ bool DownloadFile::open_named() noexcept {
 
 bool DownloadFile::link_unnamed() noexcept {
   char self[32];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_.get());
   for (int i = 0; i < kNameTries; ++i) {
     pick_part_name();
     // Through /proc for any user; the empty path needs a capability but no /proc.
-    if (linkat(AT_FDCWD, self, dir_, part_.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-        (errno != EEXIST && linkat(fd_, "", dir_, part_.c_str(), AT_EMPTY_PATH) == 0))
+    if (linkat(AT_FDCWD, self, dir_.get(), part_.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+        (errno != EEXIST && linkat(fd_.get(), "", dir_.get(), part_.c_str(), AT_EMPTY_PATH) == 0))
       return true;
     if (errno != EEXIST) break;
   }
@@ -162,21 +157,20 @@ bool DownloadFile::link_unnamed() noexcept {
 }
 
 bool DownloadFile::commit(mode_t mode) noexcept {
-  if (fd_ < 0) return false;
+  if (!fd_) return false;
   // Flushed first: a power cut after the rename must not leave an empty file in place of the old.
   // Renamed while still locked, so no clean-up takes it for a dead download's.
-  const bool ok = fchmod(fd_, mode) == 0 && fdatasync(fd_) == 0 && (!part_.empty() || link_unnamed()) &&
-                  renameat(dir_, part_.c_str(), dir_, base_.c_str()) == 0;
+  const bool ok = fchmod(fd_.get(), mode) == 0 && fdatasync(fd_.get()) == 0 && (!part_.empty() || link_unnamed()) &&
+                  renameat(dir_.get(), part_.c_str(), dir_.get(), base_.c_str()) == 0;
   if (ok) part_.clear();
   drop();
   return ok;
 }
 
 void DownloadFile::drop() noexcept {
-  if (!part_.empty()) unlinkat(dir_, part_.c_str(), 0);
+  if (!part_.empty()) unlinkat(dir_.get(), part_.c_str(), 0);
   part_.clear();
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  fd_.reset();
 }
 
 }  // namespace tq

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "sys/handles.h"
+
 namespace tq {
 
 // The named form of the new file is "<target's name>.tq-part-" and six letters or digits.
@@ -30,12 +32,12 @@ class DownloadFile {
   // 0600: unnamed where the file system allows, else created exclusively under a name of the form
   // above and locked for as long as this object holds it.
   explicit DownloadFile(const char *target) noexcept;
-  ~DownloadFile();  // drops the new file unless it was committed
+  ~DownloadFile() { drop(); }  // drops the new file unless it was committed
   DownloadFile(const DownloadFile &) = delete;
   DownloadFile &operator=(const DownloadFile &) = delete;
 
-  bool ok() const noexcept { return fd_ >= 0; }
-  int fd() const noexcept { return fd_; }
+  bool ok() const noexcept { return static_cast<bool>(fd_); }
+  int fd() const noexcept { return fd_.get(); }
   // Gives the file `mode`, flushes it and renames it over the target; false, with the new file gone
   // and the target as it was, when any step fails.
   bool commit(mode_t mode) noexcept;
@@ -46,8 +48,8 @@ class DownloadFile {
   bool link_unnamed() noexcept;
   void drop() noexcept;
 
-  int dir_ = -1;
-  int fd_ = -1;
+  UniqueFd dir_;
+  UniqueFd fd_;
   std::string base_;  // the target's name in its folder
   std::string part_;  // the new file's name there; empty while it has none
 };
