@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "exec/child_wait.h"
+#include "exec/spawn_parts.h"
 #include "exec/tool_output.h"
 #include "sys/clock.h"
 #include "sys/handles.h"
@@ -44,20 +45,12 @@ class CommandOutput {
     if (cmd == nullptr || pipe2(fds, O_CLOEXEC) != 0) return;
     tq::UniqueFd read_end(fds[0]);
     const tq::UniqueFd write_end(fds[1]);
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0) return;
-    posix_spawnattr_t attr;
-    if (posix_spawnattr_init(&attr) != 0) {
-      posix_spawn_file_actions_destroy(&actions);
-      return;
-    }
+    tq::exec::FileActions fa;
+    const tq::exec::SpawnAttributes sa(bounded());
     char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>(cmd), nullptr};
-    const bool started = posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDOUT_FILENO) == 0 &&
-                         (!bounded() || (posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP) == 0 &&
-                                         posix_spawnattr_setpgroup(&attr, 0) == 0)) &&
-                         posix_spawn(&pid_, "/bin/sh", &actions, &attr, argv, environ) == 0;
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
+    const bool started = fa.ok && sa.ok &&
+                         posix_spawn_file_actions_adddup2(&fa.actions, write_end.get(), STDOUT_FILENO) == 0 &&
+                         posix_spawn(&pid_, "/bin/sh", &fa.actions, &sa.attr, argv, environ) == 0;
     if (!started) {
       pid_ = -1;
       return;

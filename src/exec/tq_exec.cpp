@@ -22,6 +22,7 @@
 #include "exec/child_wait.h"
 #include "exec/output_capture.h"
 #include "exec/search_list.h"
+#include "exec/spawn_parts.h"
 #include "exec/tool_output.h"
 #include "sys/clock.h"
 #include "sys/handles.h"
@@ -77,14 +78,6 @@ bool find_program(const char *program, char *found, size_t size) noexcept {
 
 namespace {
 
-struct FileActions {
-  posix_spawn_file_actions_t actions;
-  bool ok = posix_spawn_file_actions_init(&actions) == 0;
-  ~FileActions() {
-    if (ok) posix_spawn_file_actions_destroy(&actions);
-  }
-};
-
 struct Outcome {
   int result;
   int error;
@@ -120,27 +113,21 @@ struct Child {
 
 // Starts the program on the two pipes: 0, or posix_spawn's error.
 int spawn(Run &r, Child &c) noexcept {
-  FileActions fa;
+  tq::exec::FileActions fa;
   if (!fa.ok || posix_spawn_file_actions_adddup2(&fa.actions, c.out.write_end.get(), STDOUT_FILENO) != 0 ||
       posix_spawn_file_actions_adddup2(&fa.actions, c.err.write_end.get(), STDERR_FILENO) != 0)
     return ENOMEM;
-  posix_spawnattr_t attr;
-  if (posix_spawnattr_init(&attr) != 0) return ENOMEM;
-  if (r.own_group &&
-      (posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP) != 0 || posix_spawnattr_setpgroup(&attr, 0) != 0)) {
-    posix_spawnattr_destroy(&attr);
-    return ENOMEM;
-  }
+  const tq::exec::SpawnAttributes sa(r.own_group);
+  if (!sa.ok) return ENOMEM;
   // The file the lookup chose: libc's own search would walk another list when PATH is unset.
-  int rc = posix_spawn(&c.pid, r.found, &fa.actions, &attr, r.argv, environ);
+  int rc = posix_spawn(&c.pid, r.found, &fa.actions, &sa.attr, r.argv, environ);
   if (rc == ENOEXEC) {
     // A script without an interpreter line, run by the shell as the path search would.
     char **script_argv = r.argv - 1;
     script_argv[0] = const_cast<char *>("/bin/sh");
     script_argv[1] = r.found;
-    rc = posix_spawn(&c.pid, "/bin/sh", &fa.actions, &attr, script_argv, environ);
+    rc = posix_spawn(&c.pid, "/bin/sh", &fa.actions, &sa.attr, script_argv, environ);
   }
-  posix_spawnattr_destroy(&attr);
   return rc;
 }
 
