@@ -382,6 +382,9 @@ TEST_F(BusCommand, QuickAnswersReadNoConfigurationOnTheLoop) {
 
   country("DE");
   EXPECT_EQ(ubus(socket, get).out, "{\n\t\"country_code\": \"DE\"\n}\n");
+  // The override folder counts as the reader counts it.
+  board.write("/var/run/uci/board_special", "config hardware 'hardware'\n\toption country_code 'FR'\n");
+  EXPECT_EQ(ubus(socket, get).out, "{\n\t\"country_code\": \"FR\"\n}\n");
 }
 
 // SIGTERM ends publish while a tool hangs, and the tool's processes with it.

@@ -70,11 +70,17 @@ uint64_t ConfigStamp::now() {
   return h;
 }
 
-bool QuickCache::find(const BusMethod &method, const std::string &args, uint64_t stamp, int &status,
-                      blob_buf &reply) const {
+size_t QuickCache::entry_for(const BusMethod &method, const std::string &args) const {
   const auto e = std::find_if(entries_.begin(), entries_.end(),
                               [&](const Entry &x) { return x.method == &method && x.args == args; });
-  if (e == entries_.end() || e->stamp != stamp) return false;
+  return static_cast<size_t>(e - entries_.begin());
+}
+
+bool QuickCache::find(const BusMethod &method, const std::string &args, uint64_t stamp, int &status,
+                      blob_buf &reply) const {
+  const size_t at = entry_for(method, args);
+  if (at == entries_.size() || entries_[at].stamp != stamp) return false;
+  const Entry *e = &entries_[at];
   status = e->status;
   blob_put_raw(&reply, e->reply.data(), e->reply.size());
   return true;
@@ -83,10 +89,8 @@ bool QuickCache::find(const BusMethod &method, const std::string &args, uint64_t
 void QuickCache::store(const BusMethod &method, const std::string &args, uint64_t stamp, int status,
                        const blob_attr *reply) {
   std::string bytes(static_cast<const char *>(blob_data(reply)), blob_len(reply));
-  const auto e = std::find_if(entries_.begin(), entries_.end(),
-                              [&](const Entry &x) { return x.method == &method && x.args == args; });
-  if (e != entries_.end()) {
-    *e = {&method, args, stamp, status, std::move(bytes)};
+  if (const size_t at = entry_for(method, args); at != entries_.size()) {
+    entries_[at] = {&method, args, stamp, status, std::move(bytes)};
     return;
   }
   if (entries_.size() >= kMaxEntries) entries_.clear();

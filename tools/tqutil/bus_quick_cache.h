@@ -18,7 +18,8 @@ extern "C" {
 
 namespace tqutil {
 
-// A stamp of the configuration (the entries of /etc/config and /tmp/.uci under the system root);
+// A stamp of the configuration (the entries of /etc/config, the override folder /var/run/uci and
+// /tmp/.uci under the system root: every place the reader takes configuration from);
 // it changes whenever a file there is written, replaced, added or removed. A folder is listed
 // again only when it changed itself, so a stamp costs a stat per entry (and each folder is kept
 // open meanwhile).
@@ -33,7 +34,7 @@ class ConfigStamp {
     tq::UniqueFd fd;  // open while listed
     std::vector<std::string> names;
   };
-  Folder folders_[2] = {{"/etc/config", 0, {}, {}}, {"/tmp/.uci", 0, {}, {}}};
+  Folder folders_[3] = {{"/etc/config", 0, {}, {}}, {"/var/run/uci", 0, {}, {}}, {"/tmp/.uci", 0, {}, {}}};
 };
 
 class QuickCache {
@@ -53,6 +54,7 @@ class QuickCache {
     int status;
     std::string reply;  // the reply's attributes, as they go on the bus
   };
+  size_t entry_for(const BusMethod &method, const std::string &args) const;  // entries_.size() when absent
   std::vector<Entry> entries_;
 };
 
