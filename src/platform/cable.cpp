@@ -64,9 +64,11 @@ Probe probe_of(tq::WanCable which) {
   switch (which) {
     case tq::WanCable::kWan: {
       const tq::board::Cable &cable = tq::board::exact_facts(tq_get_model()).wan_cable;
+      if (cable.probe != tq::board::Probe::kUnlisted) return probe_of(cable, "wan");
+      // A model the catalogue does not wire: the interface its hardware node names.
       char wan[32] = {};
       tq::read_hw_key(tq::hw_key("wan"), wan, sizeof wan, tq::HwSource::kNodeOnly);
-      return cable.probe != tq::board::Probe::kUnlisted ? probe_of(cable, "wan") : on_interface(wan);
+      return on_interface(wan);
     }
     case tq::WanCable::kSecondWan:
       return probe_of(tq::board::exact_facts(tq_get_model()).second_wan_cable, "secondwan");
