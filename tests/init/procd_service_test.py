@@ -77,8 +77,13 @@ def main(argv):
 
 
 def session_access(router, sid, function="info"):
-    return router.call("session", "access", {"ubus_rpc_session": sid, "scope": "ubus", "object": "tq",
-                                             "function": function}).get("access")
+    """True or False as rpcd answers; None while rpcd has no session object (it re-executes itself
+    when it reloads, and is off the bus for that moment)."""
+    r = router.ubus("call", "session", "access", json.dumps({"ubus_rpc_session": sid, "scope": "ubus",
+                                                             "object": "tq", "function": function}), check=False)
+    if r.returncode != 0:
+        return None
+    return json.loads(r.stdout).get("access") if r.stdout.strip() else None
 
 
 def package_install(router):
