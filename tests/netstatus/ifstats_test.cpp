@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/emulator.h"
 #include "support/fixture.h"
 #include "support/netns_sandbox.h"
 
@@ -39,6 +40,7 @@ void loop_traffic(size_t bytes) {
 
 TEST(InterfaceStats, LoopbackAddressMaskAndCounters) {
   TQ_NEED_NETNS();
+  if (const char *why = tqtest::interface_list_unreadable()) GTEST_SKIP() << why;
   tqtest::in_netns([] {
     loop_traffic(1000);
     Stats s;
@@ -62,6 +64,7 @@ TEST(InterfaceStats, LoopbackAddressMaskAndCounters) {
 
 TEST(InterfaceStats, InterfaceWithoutIpv4AddressGivesItsLinkCountersOnly) {
   TQ_NEED_NETNS();
+  if (const char *why = tqtest::interface_list_unreadable()) GTEST_SKIP() << why;
   tqtest::in_netns([] {
     tqtest::run_ip("tuntap add dev tqbare0 mode tap");  // a tap has a link address, so a link entry
     tqtest::run_ip("link set tqbare0 up");
@@ -79,6 +82,7 @@ TEST(InterfaceStats, InterfaceWithoutIpv4AddressGivesItsLinkCountersOnly) {
 // no link entry to give counters of its own.
 TEST(InterfaceStats, PointToPointWithoutPppDriverFallsBackToTheStatisticsFiles) {
   TQ_NEED_NETNS();
+  if (const char *why = tqtest::interface_list_unreadable()) GTEST_SKIP() << why;
   tqtest::in_netns([] {
     tqtest::run_ip("tuntap add dev tqppp0 mode tun");
     tqtest::run_ip("addr add 10.64.0.1 peer 10.64.0.2 dev tqppp0");

@@ -3,7 +3,6 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -17,6 +16,7 @@
 #include "netstatus/echo_fixture.h"
 #include "support/fixture.h"
 #include "support/netns_sandbox.h"
+#include "support/seccomp_filter.h"
 
 namespace {
 
@@ -41,20 +41,19 @@ namespace {
 using namespace netstatus_test;
 
 // From here on, creating a socket kills the process with SIGSYS.
-void forbid_sockets() {
+bool forbid_sockets() {
   sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 0, 1),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
-  sock_fprog prog{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-  ASSERT_EQ(prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0), 0);
-  ASSERT_EQ(prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog), 0);
+  return tqtest::install_seccomp_filter(filter, sizeof filter / sizeof filter[0]);
 }
 
 TEST(NetStatus, NoTrackedAddressMeansOfflineWithoutOpeningASocket) {
   TQ_NEED_NETNS();
+  if (const char *why = tqtest::seccomp_unavailable(forbid_sockets)) GTEST_SKIP() << why;
   const std::vector<std::pair<const char *, const char *>> configs = {
       {"no configuration store", nullptr},
       {"option absent", "config general 'general'\n"},
@@ -68,7 +67,7 @@ TEST(NetStatus, NoTrackedAddressMeansOfflineWithoutOpeningASocket) {
       board.mkdir("/tmp");
       if (text != nullptr) board.uci("tqconfig", text);
       const tqtest::UseBoard use(board);
-      forbid_sockets();
+      ASSERT_TRUE(forbid_sockets());
       EXPECT_EQ(get_net_status(), 0);
       char ip[32] = "";
       get_public_ip(ip, sizeof ip);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "run_tool.h"
+#include "support/emulator.h"
 #include "support/fixture.h"
 
 namespace {
@@ -115,6 +116,7 @@ TEST(ToolDigests, StandardInputIsHashedWholeBytesAsTheyAre) {
 }
 
 TEST(ToolNet, LoopbackInterface) {
+  if (const char *why = tqtest::interface_list_unreadable()) GTEST_SKIP() << why;
   const auto r = tqutil({"net", "ifstats", "lo"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("address 127.0.0.1\nnetmask 255.0.0.0\n", 0), 0U) << r.out;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run_tool.h"
+#include "support/emulator.h"
 #include "support/fixture.h"
 
 namespace {
@@ -134,6 +135,7 @@ json_t *parse(const std::string &text) {
 }
 
 TEST(ToolJson, AnswersCarryRealTypes) {
+  if (const char *why = tqtest::interface_list_unreadable()) GTEST_SKIP() << why;
   const struct {
     const char *board;  // nullptr: no root
     std::vector<std::string> args;
