@@ -1,4 +1,6 @@
 // Bus calls through the firmware's bus library, one connection per call.
+#include "bus/bus_client.h"
+
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -10,7 +12,6 @@
 #include <memory>
 #include <mutex>  // std::lock_guard
 
-#include "bus/bus_client.h"
 #include "bus/reply_depth.h"
 #include "bus/ubus_calls.h"
 #include "sys/clock.h"
