@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "uci/uci_delta.h"
+#include "uci/uci_load.h"
 #include "uci_compare.h"
 #include "uci_libuci.h"
 

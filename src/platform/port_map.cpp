@@ -12,7 +12,7 @@
 #include "exec/tool_output.h"
 #include "sys/handles.h"
 #include "sys/name_chars.h"
-#include "uci/uci_delta.h"
+#include "uci/uci_load.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Pending changes: what `uci set`, `uci add`, `uci delete` ... leave uncommitted, one line each in
-// libuci's delta format in <savedir>/<config>, and what every reader of the configuration replays.
+// libuci's delta format in <savedir>/<config>, and what every reader of the configuration replays
+// (uci_load.h).
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
 #include "uci/uci_text.h"
@@ -12,16 +12,5 @@ namespace tq::uci {
 // Replays delta text for configuration `config` onto `package` as libuci's loader does: a line that
 // does not parse, names another configuration or does not apply is skipped, the rest still apply.
 void apply_delta(std::string_view config, std::string_view text, Package &package);
-
-// A delta file longer than this is unusable and ignored whole, as is one another user could have
-// planted. Thousands of pending edits fit; libuci itself would read a delta of any size.
-inline constexpr std::size_t kDeltaLimit = std::size_t{1} << 20;
-
-// The configuration as `uci show` sees it on the board: the file config_path() names with the
-// pending changes of <root>/tmp/.uci/<config> replayed, and no other delta folder (under a system
-// root the host's /tmp/.uci is not the board's). The delta counts only when it is root's or ours,
-// has one name, is writable by nobody else and within kDeltaLimit. False when the configuration
-// is missing or does not parse.
-bool load_current(const char *config, Package &out);
 
 }  // namespace tq::uci

@@ -1,3 +1,5 @@
+#include "uci/uci_load.h"
+
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>

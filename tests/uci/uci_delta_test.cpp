@@ -17,6 +17,7 @@
 #include "support/fixture.h"
 #include "support/uci_cli.h"
 #include "uci/config_store.h"
+#include "uci/uci_load.h"
 
 namespace {
 

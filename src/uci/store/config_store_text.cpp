@@ -8,7 +8,7 @@
 
 #include "sys/sys_path.h"
 #include "uci/config_store.h"
-#include "uci/uci_delta.h"
+#include "uci/uci_load.h"
 
 namespace tq {
 
