@@ -3,13 +3,15 @@
 // client instead (TQ_SYSTEM_TQUCI).
 #pragma once
 
+#include <memory>
+
 namespace tq {
 
 // A store handle for the length of one call.
 class ConfigStore {
  public:
   ConfigStore() noexcept;
-  ~ConfigStore();
+  ~ConfigStore();  // where Impl is complete
   ConfigStore(const ConfigStore &) = delete;
   ConfigStore &operator=(const ConfigStore &) = delete;
 
@@ -21,7 +23,7 @@ class ConfigStore {
 
  private:
   struct Impl;
-  Impl *impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace tq

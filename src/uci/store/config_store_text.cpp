@@ -51,7 +51,7 @@ bool store_present() noexcept {
 
 ConfigStore::ConfigStore() noexcept : impl_(store_present() ? new (std::nothrow) Impl : nullptr) {}
 
-ConfigStore::~ConfigStore() { delete impl_; }
+ConfigStore::~ConfigStore() = default;
 
 bool ConfigStore::get(const char *config, const char *section, const char *option, char *buf, int size) const noexcept {
   if (impl_ == nullptr) return false;

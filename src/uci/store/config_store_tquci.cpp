@@ -15,21 +15,21 @@ void tquci_free(tquci_handle *handle);
 namespace tq {
 
 struct ConfigStore::Impl {
+  explicit Impl(tquci_handle *h) noexcept : handle(h) {}
+  ~Impl() { tquci_free(handle); }
+  Impl(const Impl &) = delete;
+  Impl &operator=(const Impl &) = delete;
   tquci_handle *handle;
 };
 
-ConfigStore::ConfigStore() noexcept : impl_(nullptr) {
+ConfigStore::ConfigStore() noexcept {
   tquci_handle *handle = tquci_init();
   if (handle == nullptr) return;
-  impl_ = new (std::nothrow) Impl{handle};
-  if (impl_ == nullptr) tquci_free(handle);
+  impl_.reset(new (std::nothrow) Impl(handle));
+  if (!impl_) tquci_free(handle);
 }
 
-ConfigStore::~ConfigStore() {
-  if (impl_ == nullptr) return;
-  tquci_free(impl_->handle);
-  delete impl_;
-}
+ConfigStore::~ConfigStore() = default;
 
 bool ConfigStore::get(const char *config, const char *section, const char *option, char *buf, int size) const noexcept {
   if (impl_ == nullptr) return false;
