@@ -45,23 +45,23 @@ ReplacementFile::ReplacementFile(const char *target, mode_t mode) noexcept {
     char suffix[7];
     random_suffix(suffix);
     temp_.assign(target_).append(".").append(suffix);
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
-    if (fd_ >= 0 || errno != EEXIST) break;
+    fd_.reset(::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode));
+    if (fd_ || errno != EEXIST) break;
   }
-  if (fd_ < 0) temp_.clear();
+  if (!fd_) temp_.clear();
 }
 
 ReplacementFile::~ReplacementFile() {
-  if (fd_ >= 0) ::close(fd_);
+  fd_.reset();
   if (!temp_.empty()) unlink(temp_.c_str());
 }
 
 bool ReplacementFile::commit() noexcept {
-  if (fd_ < 0) return false;
+  if (!fd_) return false;
   // Flushed first: a power cut after the rename must not leave an empty file in place of the old.
-  bool ok = fdatasync(fd_) == 0;
-  ok = ::close(fd_) == 0 && ok;
-  fd_ = -1;
+  const int fd = fd_.release();
+  bool ok = fdatasync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
   if (!ok || std::rename(temp_.c_str(), target_.c_str()) != 0) return false;
   temp_.clear();
   return true;

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "sys/handles.h"
+
 namespace tq {
 
 // Six letters or digits for a file name of our own; names need not be secret, only hard to plant
@@ -22,15 +24,15 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile &) = delete;
   ReplacementFile &operator=(const ReplacementFile &) = delete;
 
-  bool ok() const noexcept { return fd_ >= 0; }
-  int fd() const noexcept { return fd_; }
+  bool ok() const noexcept { return static_cast<bool>(fd_); }
+  int fd() const noexcept { return fd_.get(); }
   // Flushes, closes and renames the new file over the target; false, with the new file removed
   // and the target as it was, when any step fails.
   bool commit() noexcept;
 
  private:
   std::string target_, temp_;
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 }  // namespace tq
