@@ -2,7 +2,7 @@
 #pragma once
 
 #include "device/hardware_keys.h"
-#include "foundation/files.h"  // strip_trailing_newline
+#include "sys/sys_file.h"  // strip_trailing_newline
 
 // Reads the per-board override "board_special.hardware.<name>" into buf; 0 when it is set and not
 // empty, -1 otherwise (the buffer is untouched when the store is unavailable).
