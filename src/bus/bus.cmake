@@ -1,4 +1,4 @@
-# Bus calls go through OpenWrt's libubus in every build (cmake/openwrt_libraries.cmake found it).
+# Bus calls go through OpenWrt's libubus in every build (cmake/libraries.cmake found it).
 # The libubox headers are not written for our warning level.
 target_include_directories(tq-utils SYSTEM PRIVATE ${UBUS_INCLUDE_DIR} ${BLOBMSG_JSON_INCLUDE_DIR})
 # By default libubus and libblobmsg_json are loaded on the first bus call (bus/ubus_calls.h), so a
