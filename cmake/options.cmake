@@ -1,5 +1,5 @@
-# Every option and cache setting of the build, in one place. Read right after project(): later
-# files only use them.
+# Every option and cache setting of the build, in one place; the README's options table is checked
+# against this file (tools/docs/options_table.py). Read right after project(): later files only use them.
 
 # What is built, and how strictly.
 option(TQ_WERROR "Treat warnings as errors" ON)
