@@ -1,7 +1,6 @@
 # Digests and Base64 against OpenSSL's libcrypto, the code a user would otherwise call. libcrypto is
 # linked by this benchmark only, never by the library.
-find_package(OpenSSL QUIET COMPONENTS Crypto)
-if(NOT OpenSSL_FOUND)
+if(NOT TARGET OpenSSL::Crypto)
   message(STATUS "libcrypto not found: digests benchmark not built")
   return()
 endif()

@@ -1,17 +1,14 @@
 # The board service through the web path against a plain libubus object (bench/web_stack.py brings
 # up OpenWrt's ubusd, rpcd and uhttpd from scripts/build-third-party; root). The libraries and the
 # plain object are the ones tests/web found and built.
-find_package(CURL)
-find_package(Python3 COMPONENTS Interpreter)
-if(NOT TARGET fixed_object OR NOT CURL_FOUND)
-  message(STATUS "web benchmark not built: needs libcurl and tests/web's fixed_object (scripts/build-third-party)")
+if(NOT TARGET fixed_object)
+  message(STATUS "web benchmark not built: needs tests/web's fixed_object (scripts/build-third-party)")
   return()
 endif()
 get_property(TQ_WEB_PREFIX GLOBAL PROPERTY TQ_WEB_PREFIX)
 add_executable(web_bench ${CMAKE_CURRENT_LIST_DIR}/web_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/web_ubus.c)
-target_include_directories(web_bench SYSTEM PRIVATE ${UBUS_INCLUDE_DIR} ${BLOBMSG_JSON_INCLUDE_DIR})
-target_link_libraries(web_bench PRIVATE benchmark::benchmark CURL::libcurl ${UBUS_LIBRARY} ${BLOBMSG_JSON_LIBRARY}
-  ${UBOX_LIBRARY})
+target_link_libraries(web_bench PRIVATE benchmark::benchmark CURL::libcurl openwrt::ubus openwrt::blobmsg_json
+                                        openwrt::ubox)
 set_target_properties(web_bench PROPERTIES BUILD_RPATH ${TQ_WEB_PREFIX}/lib)
 target_compile_definitions(web_bench PRIVATE TQ_PYTHON="${Python3_EXECUTABLE}"
   TQ_WEB_DRIVER="${CMAKE_CURRENT_LIST_DIR}/web_stack.py" TQ_WEB_PREFIX="${TQ_WEB_PREFIX}"

@@ -1,28 +1,7 @@
 # OpenWrt's libubox, ubus and uci are built at configure time (scripts/build-third-party), so no
 # build can miss them: once for this machine, whose ubusd, ubus and uci are the tests' peers in every
 # build, and, when cross-compiling, once more with the target's toolchain for the library to link.
-# The target prefix goes on CMAKE_PREFIX_PATH. Where the libraries are provided already (an OpenWrt
-# SDK's staging folder, say), TQ_OPENWRT_BUILD=OFF leaves them to CMAKE_PREFIX_PATH.
-option(TQ_OPENWRT_BUILD "Build OpenWrt's libubox, ubus and uci from ../shared/third-party at configure" ON)
-# A test build in an SDK's flow takes the target's libraries from staging but still needs the
-# tests' peers for this machine.
-option(TQ_OPENWRT_NATIVE_BUILD "Build this machine's copy (the tests' ubusd, ubus and uci) at configure" ${TQ_OPENWRT_BUILD})
-set(tq_openwrt_native_default "${PROJECT_SOURCE_DIR}/build/third-party")
-if(CMAKE_CROSSCOMPILING)
-  set(tq_openwrt_default "${PROJECT_SOURCE_DIR}/build/third-party-${CMAKE_SYSTEM_PROCESSOR}")
-else()
-  set(tq_openwrt_default "${tq_openwrt_native_default}")
-endif()
-set(TQ_OPENWRT_NATIVE_PREFIX "${tq_openwrt_native_default}" CACHE PATH
-  "OpenWrt's libraries and tools built for this machine (the tests' ubusd, ubus and uci)")
-set(TQ_OPENWRT_PREFIX "${tq_openwrt_default}" CACHE PATH
-  "OpenWrt's libraries built for the target; a folder other than the native one is built with this build's compilers")
-set(TQ_OPENWRT_ARGS "" CACHE STRING "Further -DVAR=VALUE arguments for building the target's OpenWrt libraries")
-# Relative folders are the source tree's, as the script takes them.
-foreach(var IN ITEMS TQ_OPENWRT_NATIVE_PREFIX TQ_OPENWRT_PREFIX)
-  get_filename_component(${var} "${${var}}" ABSOLUTE BASE_DIR "${PROJECT_SOURCE_DIR}")
-endforeach()
-
+# The target prefix goes on CMAKE_PREFIX_PATH (cmake/options.cmake says which builds happen).
 function(tq_build_openwrt prefix)
   set(script "${PROJECT_SOURCE_DIR}/scripts/build-third-party")
   set(run ${CMAKE_COMMAND} -E env)

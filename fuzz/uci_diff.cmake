@@ -5,17 +5,14 @@
 # tree they are fuzz targets (CMAKE_PREFIX_PATH=<prefix> scripts/fuzz uci_diff_read SECONDS; a
 # prefix built with CC=clang CFLAGS=-fsanitize=fuzzer-no-link guides the fuzzer by libuci's
 # branches too); elsewhere their corpora replay as ctest regressions (fuzz_corpus.<target>).
-find_path(UCI_INCLUDE_DIR uci.h HINTS ${TQ_OPENWRT_PREFIX}/include)
-find_library(UCI_LIBRARY uci HINTS ${TQ_OPENWRT_PREFIX}/lib)
 # The prefix holds libraries for this machine: a cross build cannot link them.
-if(CMAKE_CROSSCOMPILING OR NOT UCI_INCLUDE_DIR OR NOT UCI_LIBRARY)
+if(CMAKE_CROSSCOMPILING OR NOT TARGET openwrt::uci)
   return()
 endif()
 
 add_library(uci_diff_libuci STATIC ${CMAKE_CURRENT_LIST_DIR}/uci_libuci.cpp)
 target_include_directories(uci_diff_libuci PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_include_directories(uci_diff_libuci SYSTEM PUBLIC ${UCI_INCLUDE_DIR})
-target_link_libraries(uci_diff_libuci PUBLIC tq-utils ${UCI_LIBRARY})
+target_link_libraries(uci_diff_libuci PUBLIC tq-utils openwrt::uci)
 target_compile_definitions(uci_diff_libuci PUBLIC _GNU_SOURCE)
 
 foreach(target IN ITEMS uci_diff_read uci_diff_write uci_diff_load)

@@ -1,6 +1,5 @@
 # Input validation fuzzers: each runs one check over arbitrary text and asserts what must hold for any input.
-pkg_check_modules(TQ_FUZZ_JANSSON REQUIRED IMPORTED_TARGET jansson)
 foreach(target IN ITEMS validate_allowip validate_ip_format validate_addr_bin validate_rce_risk)
   tq_fuzz_target(${target} ${CMAKE_CURRENT_SOURCE_DIR}/${target}.cpp)
 endforeach()
-target_link_libraries(validate_rce_risk PRIVATE PkgConfig::TQ_FUZZ_JANSSON)
+target_link_libraries(validate_rce_risk PRIVATE PkgConfig::JANSSON)

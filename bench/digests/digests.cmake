@@ -4,7 +4,6 @@
 if(NOT TQ_BENCH_LIBCRYPTO)
   return()
 endif()
-find_package(Threads REQUIRED)
 set(tq_speed_runs)
 foreach(entry IN LISTS TQ_BENCH_LIBCRYPTO)
   if(NOT entry MATCHES "^([A-Za-z0-9-]+)=(.+)$")

@@ -1,17 +1,13 @@
 # One getter against libuci asking the same: start-up of a one-question program, and the
 # instructions and system calls of the question alone. Run by the getter_cost target; libuci is
 # the oracle (the library never links it), where scripts/build-third-party built it for this machine.
-find_path(TQ_COST_UCI_INCLUDE uci.h HINTS ${TQ_OPENWRT_PREFIX}/include)
-find_library(TQ_COST_UCI uci HINTS ${TQ_OPENWRT_PREFIX}/lib)
-find_package(Python3 COMPONENTS Interpreter)
-if(CMAKE_CROSSCOMPILING OR NOT TQ_COST_UCI_INCLUDE OR NOT TQ_COST_UCI OR NOT Python3_FOUND)
+if(CMAKE_CROSSCOMPILING OR NOT TARGET openwrt::uci OR NOT Python3_FOUND)
   return()
 endif()
 add_executable(getter_model ${CMAKE_CURRENT_LIST_DIR}/getter_model.c)
 target_link_libraries(getter_model PRIVATE tq-utils-shared)
 add_executable(uci_model ${CMAKE_CURRENT_LIST_DIR}/uci_model.c)
-target_include_directories(uci_model SYSTEM PRIVATE ${TQ_COST_UCI_INCLUDE})
-target_link_libraries(uci_model PRIVATE ${TQ_COST_UCI})
+target_link_libraries(uci_model PRIVATE openwrt::uci)
 add_custom_target(getter_cost
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/getter_cost.py --ours=$<TARGET_FILE:getter_model>
     --anchor=$<TARGET_FILE:uci_model> --root=${PROJECT_SOURCE_DIR}/examples/boards/pk84

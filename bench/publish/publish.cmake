@@ -5,11 +5,9 @@ if(NOT TARGET tqutil)
   return()
 endif()
 add_executable(publish_plain_server ${CMAKE_CURRENT_LIST_DIR}/plain_server.c)
-target_include_directories(publish_plain_server SYSTEM PRIVATE ${UBUS_INCLUDE_DIR})
-target_link_libraries(publish_plain_server PRIVATE ${UBUS_LIBRARY} ${UBOX_LIBRARY})
+target_link_libraries(publish_plain_server PRIVATE openwrt::ubus openwrt::ubox)
 add_executable(publish_bench ${PROJECT_SOURCE_DIR}/bench/publish_bench.cpp)
-target_include_directories(publish_bench SYSTEM PRIVATE ${UBUS_INCLUDE_DIR})
-target_link_libraries(publish_bench PRIVATE ${UBUS_LIBRARY} ${UBOX_LIBRARY})
+target_link_libraries(publish_bench PRIVATE openwrt::ubus openwrt::ubox)
 add_dependencies(publish_bench tqutil publish_plain_server)
 get_filename_component(publish_bench_libdir ${UBUS_LIBRARY} DIRECTORY)
 # Beside the other benchmarks, where scripts/bench runs them.
@@ -19,7 +17,6 @@ target_compile_definitions(publish_bench PRIVATE _GNU_SOURCE TQUTIL_PATH="$<TARG
   PLAIN_SERVER="$<TARGET_FILE:publish_plain_server>" UBUSD="${TQUTIL_UBUSD}"
   EXAMPLE_BOARD="${PROJECT_SOURCE_DIR}/examples/boards/pk84")
 # Idle memory of publish against the plain server, as the footprint report quotes it.
-find_package(Python3 COMPONENTS Interpreter)
 if(Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
   add_custom_target(publish_memory
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/bench/footprint/publish_memory.py --tqutil=$<TARGET_FILE:tqutil>

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "board/catalogue.h"
-#include "netconf/network_config.h"
 #include "sys/handles.h"
+#include "uci/network_config.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "download/http.h"
 #include "netstatus/echo_endpoints.h"
-#include "services/http.h"
 #include "sys/sys_path.h"
 #include "sys/tmp_record.h"
 

@@ -2,17 +2,16 @@
 
 #include <tq-utils.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <string>
 
 #include "device/device_name.h"
 #include "exec/tool_output.h"
 #include "sys/handles.h"
 #include "sys/name_chars.h"
-#include "uci/uci_load.h"
+#include "uci/config_store.h"
 
 namespace {
 
@@ -26,12 +25,9 @@ void strip_trailing_blanks(char *s) {
 
 // An option of a port section into buf, cut to size - 1 bytes, then without trailing blanks; a
 // list reads as its values joined by one blank, an absent option as "".
-void read_option(const tq::uci::Section &section, const char *option, char *buf, size_t size) {
-  const tq::uci::Option *o = section.find(option);
-  const std::string value = o == nullptr ? std::string() : o->joined();
-  const size_t n = value.size() < size - 1 ? value.size() : size - 1;
-  std::memcpy(buf, value.data(), n);
-  buf[n] = '\0';
+void read_option(const tq::ConfigStore &store, const char *section, const char *option, char *buf, size_t size) {
+  const int fits = size > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(size);
+  store.get(kPortMap, section, option, buf, fits);
   strip_trailing_blanks(buf);
 }
 
@@ -69,24 +65,21 @@ extern "C" int platform_get_actual_port_by_role(const char *role, char *type, si
       type_size == 0 || switch_size == 0 || port_size == 0)
     return -1;
   type[0] = switch_name[0] = port[0] = '\0';
-  try {
-    // Read once, pending changes included, as `uci show` sees the map.
-    tq::uci::Package map;
-    if (!tq::uci::load_current(kPortMap, map)) return -1;
-    for (const tq::uci::Section &section : map.sections) {
-      if (section.type != "port") continue;
-      char mode[32] = {}, wan_type[32] = {}, name[64] = {};
-      read_option(section, "mode", mode, sizeof mode);
-      if (std::strcmp(mode, "wan") != 0) continue;
-      read_option(section, "wan_type", wan_type, sizeof wan_type);
-      read_option(section, "name", name, sizeof name);
-      if (std::strcmp(wan_type, role) != 0 && std::strcmp(name, role) != 0) continue;
-      read_option(section, "type", type, type_size);
-      read_option(section, "port", port, port_size);
-      read_option(section, "switch", switch_name, switch_size);
-      return port[0] != '\0' ? 0 : -1;
-    }
-  } catch (const std::bad_alloc &) {
+  // One store handle: the map is read once, pending changes included, as `uci show` sees it.
+  const tq::ConfigStore store;
+  char section[32];
+  for (int i = 0; std::snprintf(section, sizeof section, "@port[%d]", i) > 0 && store.has_section(kPortMap, section);
+       ++i) {
+    char mode[32] = {}, wan_type[32] = {}, name[64] = {};
+    read_option(store, section, "mode", mode, sizeof mode);
+    if (std::strcmp(mode, "wan") != 0) continue;
+    read_option(store, section, "wan_type", wan_type, sizeof wan_type);
+    read_option(store, section, "name", name, sizeof name);
+    if (std::strcmp(wan_type, role) != 0 && std::strcmp(name, role) != 0) continue;
+    read_option(store, section, "type", type, type_size);
+    read_option(store, section, "port", port, port_size);
+    read_option(store, section, "switch", switch_name, switch_size);
+    return port[0] != '\0' ? 0 : -1;
   }
   return -1;
 }

@@ -20,6 +20,9 @@ class ConfigStore {
   // into buf, NUL-terminated within size; an absent option leaves "". A list reads as its values
   // joined by one blank. False when the store is unavailable (the buffer is then untouched).
   bool get(const char *config, const char *section, const char *option, char *buf, int size) const noexcept;
+  // Whether configuration `config` has section `section` (a name or "@type[n]"), so callers can
+  // walk "@type[0]", "@type[1]", ... to the end. False also when the store is unavailable.
+  bool has_section(const char *config, const char *section) const noexcept;
 
  private:
   struct Impl;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "services/digest_vectors.h"
+#include "digests/digest_vectors.h"
 
 namespace {
 

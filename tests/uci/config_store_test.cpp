@@ -84,6 +84,25 @@ TEST_F(ConfigStore, AbsentKeysLeaveAnEmptyString) {
   EXPECT_STREQ(buf, "");
 }
 
+TEST_F(ConfigStore, KnowsWhichSectionsExistSoCallersCanWalkToTheEnd) {
+  const tqtest::UseBoard use(board);
+  const tq::ConfigStore store;
+  const struct {
+    const char *config, *section;
+    bool exists;
+  } cases[] = {
+      {"network", "lan", true},           {"network", "wan", true},
+      {"network", "@device[0]", true},    {"network", "@device[1]", true},
+      {"network", "@device[2]", false},   {"network", "@device[-1]", true},
+      {"network", "@interface[1]", true}, {"network", "nosuch", false},
+      {"nofile", "lan", false},           {nullptr, "lan", false},
+      {"network", nullptr, false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(store.has_section(c.config, c.section), c.exists)
+        << (c.config ? c.config : "NULL") << "." << (c.section ? c.section : "NULL");
+}
+
 TEST_F(ConfigStore, LongValueIsCutAndTerminated) {
   const tqtest::UseBoard use(board);
   EXPECT_EQ(get("network.lan.ipaddr", 5), "192.");
@@ -98,6 +117,7 @@ TEST(ConfigStoreUnavailable, NoConfigFolderMeansNoHandle) {
   char buf[8] = "keep";
   EXPECT_FALSE(store.get("network", "lan", "device", buf, sizeof buf));
   EXPECT_STREQ(buf, "keep");
+  EXPECT_FALSE(store.has_section("network", "lan"));
 }
 
 TEST(ConfigText, ParseErrorsLoadNothing) {

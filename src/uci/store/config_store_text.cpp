@@ -30,9 +30,13 @@ struct ConfigStore::Impl {
     return loaded.back().ok ? &loaded.back().package : nullptr;
   }
 
-  std::string lookup(const char *config, const char *section, const char *option) {
+  const uci::Section *section_of(const char *config, const char *section) {
     const uci::Package *p = package(config);
-    const uci::Section *s = p == nullptr ? nullptr : p->find(section);
+    return p == nullptr ? nullptr : p->find(section);
+  }
+
+  std::string lookup(const char *config, const char *section, const char *option) {
+    const uci::Section *s = section_of(config, section);
     const uci::Option *o = s == nullptr ? nullptr : s->find(option);
     return o == nullptr ? std::string() : o->joined();
   }
@@ -66,6 +70,15 @@ bool ConfigStore::get(const char *config, const char *section, const char *optio
   } catch (const std::bad_alloc &) {
   }
   return true;
+}
+
+bool ConfigStore::has_section(const char *config, const char *section) const noexcept {
+  if (impl_ == nullptr || config == nullptr || section == nullptr) return false;
+  try {
+    return impl_->section_of(config, section) != nullptr;
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
 }
 
 }  // namespace tq

@@ -46,4 +46,16 @@ bool ConfigStore::get(const char *config, const char *section, const char *optio
   return true;
 }
 
+// The client knows no sections as such: "config.section" reads the section's type, as `uci get`
+// does, and an absent section reads as nothing.
+bool ConfigStore::has_section(const char *config, const char *section) const noexcept {
+  if (impl_ == nullptr || config == nullptr || section == nullptr) return false;
+  if (std::strchr(config, '.') != nullptr || std::strchr(section, '.') != nullptr) return false;
+  char key[512], type[64] = {};
+  const int n = std::snprintf(key, sizeof key, "%s.%s", config, section);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof key) return false;
+  tquci_get(impl_->handle, key, type, sizeof type);
+  return type[0] != '\0';
+}
+
 }  // namespace tq

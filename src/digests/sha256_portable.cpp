@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "services/sha256_blocks.h"
+#include "digests/sha256_blocks.h"
 
 #if defined(__has_builtin)
 #if __has_builtin(__builtin_shufflevector) && (defined(__SSE2__) || defined(__ARM_NEON)) && \

@@ -1,4 +1,2 @@
 # The download tests run HTTP and HTTPS responders of their own (tests/support/http_responder).
-find_package(OpenSSL REQUIRED)
-find_package(CURL REQUIRED)
 target_link_libraries(${target} PRIVATE OpenSSL::SSL OpenSSL::Crypto CURL::libcurl)

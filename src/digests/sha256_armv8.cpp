@@ -1,5 +1,5 @@
 // SHA-256 with the ARMv8 SHA-2 instructions, for aarch64 builds whose target CPU has them.
-#include "services/sha256_blocks.h"
+#include "digests/sha256_blocks.h"
 
 #if TQ_SHA256_ARMV8_SHA2
 #include <arm_neon.h>

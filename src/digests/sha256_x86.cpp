@@ -1,6 +1,6 @@
 // SHA-256 with the x86 SHA extensions. Only these functions are compiled for them (target
 // attributes), so the library itself needs no machine flags and runs on any x86-64.
-#include "services/sha256_blocks.h"
+#include "digests/sha256_blocks.h"
 
 #if TQ_SHA256_X86_64
 #include <cpuid.h>

@@ -1,4 +1,4 @@
-#include "services/download_file.h"
+#include "download/download_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

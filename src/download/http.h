@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "services/curl_api.h"
+#include "download/curl_api.h"
 
 // tq_curl's write handler: writes to the descriptor `stream` points to and returns the number of
 // items written; 0 (which makes libcurl end the transfer with an error) when the write fails or

@@ -1,4 +1,4 @@
-#include "netconf/network_config.h"
+#include "uci/network_config.h"
 
 #include <new>
 #include <string>

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "services/curl_api.h"
+#include "download/curl_api.h"
 #include "support/fixture.h"
 #include "support/http_responder.h"
 #include "support/netns_sandbox.h"

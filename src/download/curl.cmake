@@ -1,10 +1,6 @@
 # libcurl is loaded on the first download by default (dlopen of its soname), so programs that never
 # download neither load it nor its dependency tree at start. OFF links it as a dependency; a static
 # libcurl (the mips test leg builds one) can only be linked.
-find_package(CURL REQUIRED)
-get_target_property(tq_curl_location CURL::libcurl LOCATION)
-tq_first_use_option(TQ_CURL_DLOPEN "Load libcurl.so.4 on the first download instead of linking it" ${tq_curl_location})
-
 if(TQ_CURL_DLOPEN)
   # Its headers for the types and option numbers only.
   target_include_directories(tq-utils PRIVATE $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "services/sha256_blocks.h"
+#include "digests/sha256_blocks.h"
 
 namespace tq::sha256_impl {
 

@@ -1,4 +1,4 @@
-#include "services/http.h"
+#include "download/http.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "services/download_file.h"
+#include "download/download_file.h"
 #include "sys/fd_io.h"
 
 namespace tq {

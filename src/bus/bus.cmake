@@ -1,11 +1,9 @@
-# Bus calls go through OpenWrt's libubus in every build (cmake/openwrt_libraries.cmake found it).
+# Bus calls go through OpenWrt's libubus in every build (cmake/libraries.cmake found it).
 # The libubox headers are not written for our warning level.
 target_include_directories(tq-utils SYSTEM PRIVATE ${UBUS_INCLUDE_DIR} ${BLOBMSG_JSON_INCLUDE_DIR})
 # By default libubus and libblobmsg_json are loaded on the first bus call (bus/ubus_calls.h), so a
 # program that never calls the bus neither maps nor links them, libubox and json-c at start. Static
 # ones (a cross leg may build them) can only be linked.
-tq_first_use_option(TQ_BUS_DLOPEN "Load libubus and libblobmsg_json on the first bus call instead of linking them"
-                    ${UBUS_LIBRARY} ${BLOBMSG_JSON_LIBRARY} ${UBOX_LIBRARY})
 if(TQ_BUS_DLOPEN)
   tq_soname(tq_ubus_soname ${UBUS_LIBRARY})
   tq_soname(tq_blobmsg_json_soname ${BLOBMSG_JSON_LIBRARY})
@@ -27,7 +25,7 @@ if(TQ_BUS_DLOPEN)
 else()
   # No json-c here: blobmsg_json.h only declares its struct, libblobmsg_json brings json-c itself,
   # and json-c's names (json_object_get, ...) would shadow jansson's in our own code.
-  target_link_libraries(tq-utils PRIVATE ${UBUS_LIBRARY} ${BLOBMSG_JSON_LIBRARY} ${UBOX_LIBRARY})
+  target_link_libraries(tq-utils PRIVATE openwrt::ubus openwrt::blobmsg_json openwrt::ubox)
   target_compile_definitions(tq-utils PUBLIC TQ_BUS_DLOPEN=0)
   message(STATUS "libubus, libblobmsg_json: linked")
 endif()

@@ -1,4 +1,4 @@
-#include "services/curl_api.h"
+#include "download/curl_api.h"
 
 #if TQ_CURL_DLOPEN
 #include "sys/symbols.h"
