@@ -105,27 +105,45 @@ TEST_F(Spawn, AtTheDeadlineTheChildIsKilledAndReapedWithItsGroupWhenItLeadsOne) 
   }
 }
 
+// Gathers what the child writes while the wait runs, as tq_exec does.
+class Collector final : public tq::exec::Wake {
+ public:
+  bool woke(pollfd *fds, nfds_t) noexcept override {
+    char buf[256];
+    ssize_t n;
+    while ((n = tq::read_some(fds[0].fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    if (n == 0) fds[0].fd = -1;  // at its end: out of the poll set
+    return true;
+  }
+  std::string text;
+};
+
 TEST_F(Spawn, AChildThatClosesItsStreamsButRunsOnIsWaitedForUntilItsEnd) {
   struct Case {
     const char *script;
+    int limit_ms;
     Waited waited;
-    int status;
   } const cases[] = {
-      {"echo early; exec >&- 2>&-; sleep 0.3; exit 4", Waited::kEnded, 4},
-      {"echo early; exec >&- 2>&-; exec sleep 600", Waited::kStopped, -1},
+      {"echo early; exec >&- 2>&-; sleep 0.3; exit 4", 60000, Waited::kEnded},
+      {"echo early; exec >&- 2>&-; exec sleep 600", 300, Waited::kStopped},
   };
   for (const Case &c : cases) {
-    TestPipe out;
+    TestPipe out(O_CLOEXEC | O_NONBLOCK);
     Plan plan;
     plan.out = plan.err = out.write_end;
     Child child;
     ASSERT_EQ(start_shell(child, c.script, plan), 0);
     out.close_write();
-    EXPECT_EQ(out.drain(), "early\n") << c.script;  // the pipe is at its end while the child runs
-    EXPECT_EQ(child.wait(tq::monotonic_ms() + 1500), c.waited) << c.script;
+    Collector collector;
+    tq::exec::Watch watch;
+    watch.fds[0] = {out.read_end, POLLIN, 0};
+    watch.count = 1;
+    watch.wake = &collector;
+    EXPECT_EQ(child.wait(tq::monotonic_ms() + c.limit_ms, &watch), c.waited) << c.script;
+    EXPECT_EQ(collector.text, "early\n") << c.script;
     if (c.waited == Waited::kEnded) {
       ASSERT_TRUE(WIFEXITED(child.wait_status())) << c.script;
-      EXPECT_EQ(WEXITSTATUS(child.wait_status()), c.status) << c.script;
+      EXPECT_EQ(WEXITSTATUS(child.wait_status()), 4) << c.script << ": the end of its output is not its end";
     }
   }
 }
