@@ -37,8 +37,8 @@ class Wake {
 // `deadline_ms` passes (0: never); -1 when poll fails (errno). A signal does not end it.
 int poll_until(pollfd *fds, nfds_t count, int64_t deadline_ms, Wake &wake) noexcept;
 
-// Descriptors a wait polls beside the child's end, and who is told when one is ready. The wait
-// sets the last slot to the child's end.
+// Descriptors a wait polls beside the child's end, and who is told when one is ready; the slot
+// after the last is the wait's own, for the child's end.
 struct Watch {
   static constexpr nfds_t kMaxFds = 3;
   pollfd fds[kMaxFds + 1] = {};
@@ -49,7 +49,7 @@ struct Watch {
 enum class Waited {
   kEnded,    // reaped: see wait_status
   kStopped,  // the deadline passed or the watch gave up: killed and reaped
-  kFailed,   // poll or waitpid failed (errno): killed
+  kFailed,   // poll or waitpid failed (errno): killed, and reaped where waitpid allows
 };
 
 class Child {
@@ -63,7 +63,8 @@ class Child {
   // Starts `path` with `argv` (its argv[0] included) on `plan`: 0, or the error that kept it from
   // running. A script without an interpreter line is run by /bin/sh, as a path search would.
   int start(const char *path, char *const argv[], const Plan &plan) noexcept;
-  // Runs `work` in a copy of this process, which exits with what it returns: 0 or errno.
+  // Runs `work` in a copy of this process, which exits with what `work` returns: 0, or errno when
+  // there is no copy.
   int start_copy(int (*work)(void *), void *context, bool own_group) noexcept;
 
   pid_t pid() const noexcept { return pid_; }
@@ -95,7 +96,8 @@ class Child {
   UniqueFd end_fd_;
 };
 
-// Starts `path` detached: a grandchild of ours that init reaps, so nobody need wait for it.
+// Starts `path` detached, as a grandchild of ours that init reaps, so nobody need wait for it: 0
+// once it is on its way (whether it started is not known), or the error that stopped it before.
 int start_detached(const char *path, char *const argv[], const Plan &plan) noexcept;
 
 }  // namespace tq::exec
