@@ -87,6 +87,27 @@ void BM_CaptureDynamicVsPopenFread(benchmark::State &state) {
 }
 BENCHMARK(BM_CaptureDynamicVsPopenFread)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A one-line answer, as the getters read most tools: start-up dominates, not the copy.
+void BM_CaptureLineVsPopenFgets(benchmark::State &state) {
+  double lib = 0, base = 0;
+  for (auto _ : state) {
+    char line[64];
+    auto start = Clock::now();
+    if (getShellCommandReturnLine("echo tq", line, sizeof line) != 0) state.SkipWithError("capture failed");
+    lib += seconds_since(start);
+
+    start = Clock::now();
+    FILE *pipe = popen("echo tq", "r");
+    if (pipe == nullptr || std::fgets(line, sizeof line, pipe) == nullptr) state.SkipWithError("popen failed");
+    if (pipe != nullptr) pclose(pipe);
+    base += seconds_since(start);
+  }
+  state.counters["library_us"] = 1e6 * lib / static_cast<double>(state.iterations());
+  state.counters["popen_fgets_us"] = 1e6 * base / static_cast<double>(state.iterations());
+  state.counters["ratio"] = lib / base;
+}
+BENCHMARK(BM_CaptureLineVsPopenFgets)->Iterations(2000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // What a caller would write without the library: two pipes, posix_spawn, waitpid.
 bool spawn_with_two_pipes(const char *path) {
   int out[2], err[2];

@@ -1,5 +1,5 @@
 // Where programs are looked for when PATH is unset: the firmware's own folders, the same for
-// tq_exec and for tqutil exec.
+// tq_exec, for tqutil exec and behind a simulated board's tools.
 #pragma once
 
 #include <cstddef>

@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
 #include <tq-utils.h>
 #include <unistd.h>
 
@@ -17,8 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "exec/child_wait.h"
-#include "exec/spawn_parts.h"
+#include "exec/spawn.h"
 #include "exec/tool_output.h"
 #include "sys/clock.h"
 #include "sys/handles.h"
@@ -34,27 +31,23 @@ constexpr int kAbandonCheckMs = 100;
 // a stream another thread is closing keeps its number in that list meanwhile; when pipe2 hands that
 // number out again as the new child's write end, the child closes it and the command fails.
 // With a limit the shell leads a process group of its own, which is killed when the limit passes.
-class CommandOutput {
+class CommandOutput final : public tq::exec::Wake {
  public:
   explicit CommandOutput(const char *cmd, int limit_ms = 0) noexcept {
     if (limit_ms > 0) {
       if (abandoned.load()) return;
       deadline_ms_ = tq::monotonic_ms() + limit_ms;
+      next_ms = kAbandonCheckMs;
     }
     int fds[2];
     if (cmd == nullptr || pipe2(fds, O_CLOEXEC) != 0) return;
     tq::UniqueFd read_end(fds[0]);
     const tq::UniqueFd write_end(fds[1]);
-    tq::exec::FileActions fa;
-    const tq::exec::SpawnAttributes sa(bounded());
+    tq::exec::Plan plan;
+    plan.out = write_end.get();
+    plan.own_group = bounded();
     char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>(cmd), nullptr};
-    const bool started = fa.ok && sa.ok &&
-                         posix_spawn_file_actions_adddup2(&fa.actions, write_end.get(), STDOUT_FILENO) == 0 &&
-                         posix_spawn(&pid_, "/bin/sh", &fa.actions, &sa.attr, argv, environ) == 0;
-    if (!started) {
-      pid_ = -1;
-      return;
-    }
+    if (shell_.start("/bin/sh", argv, plan) != 0) return;
     if (!bounded()) {
       stream_ = fdopen(read_end.get(), "r");
       if (stream_ != nullptr) read_end.release();
@@ -65,9 +58,14 @@ class CommandOutput {
   ~CommandOutput() {
     if (stream_ != nullptr) std::fclose(stream_);
     if (fd_ >= 0) close(fd_);
-    if (pid_ <= 0) return;
-    if (bounded() && !exits_in_time()) expire();
-    tq::wait_child(pid_, nullptr);
+    // The shell may close its output and still run: a bounded one gets until the deadline to exit.
+    if (!bounded() || expired_) {
+      shell_.wait();
+      return;
+    }
+    tq::exec::Watch watch;
+    watch.wake = this;
+    shell_.wait(deadline_ms_, &watch);
   }
   CommandOutput(const CommandOutput &) = delete;
   CommandOutput &operator=(const CommandOutput &) = delete;
@@ -75,52 +73,38 @@ class CommandOutput {
   explicit operator bool() const noexcept { return stream_ != nullptr; }
   FILE *get() const noexcept { return stream_; }
 
+  // Each wake of a bounded wait: the tools abandoned meanwhile end it, and so does the pipe, ready.
+  bool woke(pollfd *fds, nfds_t count) noexcept override {
+    return !abandoned.load() && (count == 0 || fds[0].revents == 0);
+  }
+
  private:
   bool bounded() const noexcept { return deadline_ms_ > 0; }
 
-  void expire() noexcept {
-    if (!expired_) kill(-pid_, SIGKILL);
-    expired_ = true;
-  }
-
-  // Polls `fd` until the deadline or until the tools are abandoned; either kills the group.
-  bool wait_readable(int fd, short events) noexcept {
-    while (!expired_ && !abandoned.load()) {
-      const int left = tq::ms_until(deadline_ms_);
-      if (left == 0) break;
-      pollfd pfd{fd, events, 0};
-      const int n = poll(&pfd, 1, std::min(left, kAbandonCheckMs));
-      if (n > 0) return true;
-      if (n < 0 && errno != EINTR) break;
-    }
-    expire();
-    return false;
+  // Something to read, or the pipe's end, before the deadline and before the tools are abandoned.
+  bool readable() noexcept {
+    pollfd pfd{fd_, POLLIN, 0};
+    return !expired_ && tq::exec::poll_until(&pfd, 1, deadline_ms_, *this) == 1 && !abandoned.load();
   }
 
   static ssize_t read_bounded(void *cookie, char *buf, size_t size) noexcept {
     auto *self = static_cast<CommandOutput *>(cookie);
     for (;;) {
-      if (!self->wait_readable(self->fd_, POLLIN)) return 0;
+      if (!self->readable()) {
+        self->expire();
+        return 0;
+      }
       const ssize_t got = read(self->fd_, buf, size);
       if (got >= 0 || errno != EINTR) return got;
     }
   }
 
-  // The shell may close its output and still run: it gets until the deadline to exit (not reaped here).
-  bool exits_in_time() noexcept {
-    const tq::UniqueFd pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)));
-    if (pidfd) return wait_readable(pidfd.get(), POLLIN);
-    for (int pause_ms = 1; !expired_ && !abandoned.load() && tq::ms_until(deadline_ms_) > 0;
-         pause_ms = std::min(pause_ms * 2, 64)) {
-      siginfo_t info{};
-      if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_)
-        return true;
-      usleep(static_cast<useconds_t>(pause_ms) * 1000);
-    }
-    return false;
+  void expire() noexcept {
+    if (!expired_) shell_.signal(SIGKILL);
+    expired_ = true;
   }
 
-  pid_t pid_ = -1;
+  tq::exec::Child shell_;
   int fd_ = -1;  // the pipe a bounded stream reads, closed here rather than by fclose
   FILE *stream_ = nullptr;
   int64_t deadline_ms_ = 0;
@@ -242,26 +226,8 @@ extern "C" char *getShellCommandReturnDynamicLine(const char *cmd) noexcept { re
 
 extern "C" int fork_exec(const char *cmd) noexcept {
   if (cmd == nullptr) return -1;
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    // Only async-signal-safe calls from here on, and _exit: the host's exit handlers and stdio
-    // buffers belong to the host.
-    if (fork() == 0) {
-      const int null_fd = open("/dev/null", O_RDWR);
-      if (null_fd >= 0) {
-        dup2(null_fd, STDIN_FILENO);
-        dup2(null_fd, STDOUT_FILENO);
-        dup2(null_fd, STDERR_FILENO);
-        if (null_fd > STDERR_FILENO) close(null_fd);
-      }
-      char *const argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>(cmd), nullptr};
-      execve("/bin/sh", argv, environ);
-      _exit(127);
-    }
-    _exit(1);
-  }
-  // The short-lived child ends at once; its grandchild is init's to collect.
-  tq::wait_child(child, nullptr);
-  return 0;
+  tq::exec::Plan plan;
+  plan.in = plan.out = plan.err = tq::exec::kNullDevice;
+  char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>(cmd), nullptr};
+  return tq::exec::start_detached("/bin/sh", argv, plan) == 0 ? 0 : -1;
 }

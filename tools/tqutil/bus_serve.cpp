@@ -3,9 +3,7 @@
 #include "bus_serve.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,16 +13,13 @@
 #include "bus_board.h"
 #include "bus_publish.h"
 #include "commands.h"
-#include "exec/child_wait.h"
+#include "exec/spawn.h"
 #include "paths.h"
-#include "sys/handles.h"
 #include "sys/sys_path.h"
 
 extern "C" {
 #include <libubus.h>
 }
-
-extern char **environ;
 
 #ifndef TQUTIL_UBUSD
 #define TQUTIL_UBUSD "ubusd"
@@ -44,7 +39,7 @@ bool bus_answers(const char *socket) {
 }
 
 // The build's ubusd (its OpenWrt prefix) when it is there, else the first one on PATH.
-pid_t start_ubusd(const std::string &socket, const std::string &acl_dir) {
+bool start_ubusd(tq::exec::Child &ubusd, const std::string &socket, const std::string &acl_dir) {
   const bool built = access(TQUTIL_UBUSD, X_OK) == 0;
   std::string program = built ? TQUTIL_UBUSD : "ubusd";
   std::vector<std::string> args{program, "-s", socket};
@@ -52,17 +47,15 @@ pid_t start_ubusd(const std::string &socket, const std::string &acl_dir) {
   std::vector<char *> argv;
   for (std::string &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = built ? posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ)
-                       : posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+  tq::exec::Plan plan;
+  plan.search_path = !built;
+  const int rc = ubusd.start(argv[0], argv.data(), plan);
   if (rc != 0) {
     std::fprintf(stderr, "tqutil bus: cannot start %s: %s\n", argv[0], std::strerror(rc));
-    return -1;
+    return false;
   }
-  return pid;
+  return true;
 }
-
-bool exited(pid_t pid) { return tq::wait_child(pid, nullptr, WNOHANG) == pid; }
 
 void on_ubusd_exit(uloop_fd *, unsigned int) {
   std::fprintf(stderr, "tqutil bus: ubusd exited\n");
@@ -88,19 +81,18 @@ int serve_board_bus(const char *socket, bool system) {
   make_parent_folders(socket);
   // A simulated board's bus follows the board's access lists, not this machine's.
   const std::string acl_dir = system ? "" : tq::SysPath("/usr/share/acl.d").c_str();
-  const pid_t pid = start_ubusd(socket, acl_dir);
-  if (pid < 0) return kNo;
+  tq::exec::Child ubusd;
+  if (!start_ubusd(ubusd, socket, acl_dir)) return kNo;
   bool up = false;
-  for (int waited = 0; !up && waited < kStartLimitMs && !exited(pid); waited += 10) {
+  for (int waited = 0; !up && waited < kStartLimitMs && !ubusd.reap_if_ended(); waited += 10) {
     up = bus_answers(socket);
     if (!up) usleep(10000);
   }
   int status = kNo;
   if (up) {
     uloop_fd watch{};
-    watch.fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    watch.fd = ubusd.end_fd();
     watch.cb = on_ubusd_exit;
-    const tq::UniqueFd pidfd(watch.fd);
     const BusObject *objects[] = {&board_object(), &network_object()};
     PublishHooks hooks;
     hooks.ready = [socket] {
@@ -115,8 +107,8 @@ int serve_board_bus(const char *socket, bool system) {
   } else {
     std::fprintf(stderr, "tqutil bus: ubusd did not answer on %s\n", socket);
   }
-  kill(pid, SIGTERM);
-  tq::wait_child(pid, nullptr);
+  ubusd.signal(SIGTERM);
+  ubusd.wait();
   return status;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "exec/search_list.h"
 #include "paths.h"
 #include "sys/sys_path.h"
 
@@ -168,7 +169,7 @@ void use_board_tools(const char *root) {
   const std::string tools = std::string(root) + "/sim-bin";
   if (!check_file_is_exist(tools.c_str())) return;
   const char *path = std::getenv("PATH");
-  const std::string joined = tools + ":" + (path != nullptr ? path : "/usr/sbin:/usr/bin:/sbin:/bin");
+  const std::string joined = tools + ":" + (path != nullptr ? path : tq::exec::kDefaultSearchList);
   setenv("PATH", joined.c_str(), 1);
 }
 

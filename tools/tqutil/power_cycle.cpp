@@ -18,7 +18,7 @@
 #include <cstring>
 
 #include "commands.h"
-#include "exec/child_wait.h"
+#include "exec/spawn.h"
 #include "sys/clock.h"
 #include "sys/fd_io.h"
 
@@ -43,14 +43,14 @@ void catch_signals() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaction(sig, &sa, nullptr);
 }
 
-// In a child: default signals, out of the terminal's process group (Ctrl-C is the parent's to handle).
+// In a worker, which leads a process group of its own, out of the terminal's (Ctrl-C is the parent's
+// to handle): default signals.
 void become_worker() {
   struct sigaction sa = {};
   sa.sa_handler = SIG_DFL;
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaction(sig, &sa, nullptr);
   close(wake_pipe[0]);
   close(wake_pipe[1]);
-  setpgid(0, 0);
 }
 
 // No program can start in the calling process from here on: the library's switching commands fail
@@ -71,10 +71,10 @@ bool forbid_programs() {
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-int wait_for(pid_t pid) {
-  int status = 0;
-  if (tq::wait_child(pid, &status) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// The worker's exit status once it has ended, or -1.
+int exit_status(const tq::exec::Child &worker) {
+  const int ws = worker.wait_status();
+  return worker.status_lost() || !WIFEXITED(ws) ? -1 : WEXITSTATUS(ws);
 }
 
 enum class Able { kYes, kNo, kUnknown };
@@ -82,14 +82,14 @@ enum class Able { kYes, kNo, kUnknown };
 // The library decides in a child that cannot run its switching commands, so the answer comes
 // before anything is switched.
 Able can_power_cycle() {
-  const pid_t pid = fork();
-  if (pid < 0) return Able::kUnknown;
-  if (pid == 0) {
+  tq::exec::Child judge;
+  const auto judge_work = [](void *) {
     become_worker();
-    if (!forbid_programs()) _exit(3);
-    _exit(platform_downup_usb_power(0, 0) == 0 ? 0 : 1);
-  }
-  const int status = wait_for(pid);
+    if (!forbid_programs()) return 3;
+    return platform_downup_usb_power(0, 0) == 0 ? 0 : 1;
+  };
+  if (judge.start_copy(judge_work, nullptr, true) != 0) return Able::kUnknown;
+  const int status = judge.wait() == tq::exec::Waited::kEnded ? exit_status(judge) : -1;
   return status == 0 ? Able::kYes : status == 1 ? Able::kNo : Able::kUnknown;
 }
 
@@ -127,16 +127,16 @@ int cmd_usb_power_cycle(int argc, char **argv) {
   if (able == Able::kYes) std::printf("switching USB power off for %u s\n", seconds);
   std::fflush(stdout);
 
-  const pid_t worker = fork();
-  if (worker < 0) {
-    complain("tqutil usb-power-cycle: %s", std::strerror(errno));
+  tq::exec::Child worker;
+  const auto cycle = [](void *context) {
+    become_worker();
+    return platform_downup_usb_power(0, *static_cast<const unsigned *>(context)) == 0 ? 0 : 1;
+  };
+  unsigned pause = seconds;
+  if (const int rc = worker.start_copy(cycle, &pause, true)) {
+    complain("tqutil usb-power-cycle: %s", std::strerror(rc));
     return kNo;
   }
-  if (worker == 0) {
-    become_worker();
-    _exit(platform_downup_usb_power(0, seconds) == 0 ? 0 : 1);
-  }
-  setpgid(worker, worker);
   const bool countdown = !mode().quiet && isatty(fileno(diag()));
   const int64_t until = tq::monotonic_ms() + static_cast<int64_t>(seconds) * 1000;
   int stop_signal = 0, status = -1;
@@ -147,14 +147,13 @@ int cmd_usb_power_cycle(int argc, char **argv) {
     pollfd p{wake_pipe[0], POLLIN, 0};
     poll(&p, 1, left > 0 ? static_cast<int>((left - 1) % 1000 + 1) : 1000);
     if (const int sig = take_stop_signal()) stop_signal = sig;
-    int ws = 0;
-    if (tq::wait_child(worker, &ws, WNOHANG) == worker) {
+    if (worker.reap_if_ended()) {
       running = false;
-      status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+      status = exit_status(worker);
     } else if (stop_signal != 0) {
       // Off, or about to be: stop the wait and switch it on now (a cycle without a pause ends on).
-      kill(-worker, SIGKILL);
-      wait_for(worker);
+      worker.signal(SIGKILL);
+      worker.wait();
       platform_downup_usb_power(0, 0);
     }
   }
