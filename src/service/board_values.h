@@ -1,27 +1,34 @@
-// Values of the board that info shows and get names, as tables: a name and how to read it.
+// Values of the board that info shows, get names and the board service serves, as tables: a name
+// and how to read it.
 #pragma once
 
+#include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
-#include "output.h"
-#include "platform/cable.h"
+#include "internal/program_interface.h"
 
-namespace tqutil {
+namespace tq::service {
+
+// One value of an answer.
+struct Value {
+  enum Kind { kAbsent, kText, kFlag, kNumber } kind = kAbsent;
+  std::string text;  // the text form: "-", the text, yes/no or the number
+  int64_t number = 0;
+
+  static Value absent() { return {kAbsent, "-", 0}; }
+  static Value of(const std::string &text) { return {kText, text, 0}; }
+  static Value flag(bool on) { return {kFlag, on ? "yes" : "no", on}; }
+  static Value count(int64_t n) { return {kNumber, std::to_string(n), n}; }
+  bool present() const { return kind != kAbsent; }
+};
 
 struct NamedValue {
   const char *name;
   Value (*read)();
   bool slow = false;  // info asks it only on request
 };
-
-template <int (*Ask)()>
-Value flag_of() {
-  return Value::flag(Ask() != 0);
-}
-
-// Per-model answers: flash size, firmware addresses, features.
-std::span<const NamedValue> platform_values();
 
 // What info shows, in order: the board's own values (unnamed), capabilities, platform.
 struct Section {
@@ -35,6 +42,6 @@ std::span<const Section> info_sections();
 const NamedValue *find_value(std::string_view name);
 
 // The cables that cable and the bus's cable method name: wan, secondwan, usbwan; false for another.
-bool cable_named(std::string_view name, tq::WanCable &which);
+bool cable_named(std::string_view name, tq_internal_cable &which);
 
-}  // namespace tqutil
+}  // namespace tq::service

@@ -1,4 +1,4 @@
-#include "bus_defer.h"
+#include "service/off_loop.h"
 
 #include <sys/eventfd.h>
 #include <tq-utils.h>
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "bus_reply.h"
+#include "service/reply_buf.h"
 #include "sys/clock.h"
 
-namespace tqutil {
+namespace tq::service {
 
 namespace {
 
@@ -178,4 +178,4 @@ void OffLoop::expire() {
   if (still_held) uloop_timeout_set(&expiry_.timeout, kExpiryCheckMs);
 }
 
-}  // namespace tqutil
+}  // namespace tq::service

@@ -19,9 +19,9 @@ extern "C" {
 #include <thread>
 #include <vector>
 
-#include "bus_board.h"
+#include "service/board_object.h"
 
-namespace tqutil {
+namespace tq::service {
 
 class OffLoop {
  public:
@@ -95,4 +95,4 @@ class OffLoop {
   std::thread worker_;
 };
 
-}  // namespace tqutil
+}  // namespace tq::service

@@ -1,16 +1,16 @@
-#include "bus_publish.h"
+#include "service/publish.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "bus_connect.h"
-#include "bus_defer.h"
-#include "bus_quick_cache.h"
-#include "bus_reply.h"
+#include "service/bus_connect.h"
+#include "service/off_loop.h"
+#include "service/quick_cache.h"
+#include "service/reply_buf.h"
 
-namespace tqutil {
+namespace tq::service {
 
 namespace {
 
@@ -211,4 +211,4 @@ int publish_objects(const char *socket, std::span<const BusObject *const> object
   return status;
 }
 
-}  // namespace tqutil
+}  // namespace tq::service

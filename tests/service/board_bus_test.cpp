@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "run_tool.h"
 #include "support/bus_programs.h"
 #include "support/fixture.h"
 #include "support/ubusd.h"
+#include "tqutil/run_tool.h"
 
 namespace {
 
