@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -18,6 +17,17 @@ namespace {
 
 // The callers' limit is checked this often: a caller is answered within a second of it.
 constexpr int kExpiryCheckMs = 1000;
+
+class Locked {
+ public:
+  explicit Locked(pthread_mutex_t &m) noexcept : m_(m) { pthread_mutex_lock(&m_); }
+  ~Locked() { pthread_mutex_unlock(&m_); }
+  Locked(const Locked &) = delete;
+  Locked &operator=(const Locked &) = delete;
+
+ private:
+  pthread_mutex_t &m_;
+};
 
 }  // namespace
 
@@ -34,10 +44,18 @@ struct OffLoop::Job {
   }
 };
 
-OffLoop::OffLoop() { wake_.fd.fd = -1; }
+OffLoop::OffLoop() {
+  wake_.fd.fd = -1;
+  pthread_condattr_t attr;
+  pthread_condattr_init(&attr);
+  pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+  pthread_cond_init(&finished_, &attr);
+  pthread_condattr_destroy(&attr);
+}
 
 OffLoop::~OffLoop() {
   stop();
+  pthread_cond_destroy(&finished_);
   uloop_timeout_cancel(&expiry_.timeout);
   if (wake_.fd.fd >= 0) {
     if (wake_.fd.registered) uloop_fd_delete(&wake_.fd);
@@ -51,36 +69,58 @@ bool OffLoop::start(ubus_context *ctx) {
   if (wake_.fd.fd < 0) return false;
   wake_.fd.cb = on_done;
   expiry_.timeout.cb = on_expiry;
-  if (uloop_fd_add(&wake_.fd, ULOOP_READ) != 0) return false;
-  try {
-    worker_ = std::thread([this] { work(); });
-  } catch (const std::system_error &) {
-    return false;
-  }
-  return true;
+  return uloop_fd_add(&wake_.fd, ULOOP_READ) == 0;
 }
 
 bool OffLoop::stop() {
-  std::unique_lock<std::mutex> lock(mutex_);
+  pthread_mutex_lock(&mutex_);
   stopping_ = true;
-  ready_.notify_all();
-  if (!worker_.joinable()) return true;
-  // A tool that hangs must not keep the process from ending: it is killed, and what else the
-  // worker waits on gets a bounded time.
-  tq_abandon_tools();
-  const bool done = finished_.wait_for(lock, std::chrono::milliseconds(kStopWaitMs), [this] { return worker_done_; });
-  lock.unlock();
-  if (done)
-    worker_.join();
-  else
-    worker_.detach();
+  if (worker_running_) {
+    // A tool that hangs must not keep the process from ending: it is killed, and what else the
+    // worker waits on gets a bounded time.
+    tq_abandon_tools();
+    timespec until;
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += kStopWaitMs / 1000;
+    until.tv_nsec += (kStopWaitMs % 1000) * 1000000L;
+    if (until.tv_nsec >= 1000000000L) {
+      until.tv_sec += 1;
+      until.tv_nsec -= 1000000000L;
+    }
+    while (worker_running_ && pthread_cond_timedwait(&finished_, &mutex_, &until) == 0) {
+    }
+  }
+  const bool done = !worker_running_;
+  const bool join = worker_unjoined_;
+  worker_unjoined_ = false;
+  pthread_mutex_unlock(&mutex_);
+  if (join) {
+    if (done)
+      pthread_join(worker_, nullptr);
+    else
+      pthread_detach(worker_);
+  }
   return done;
+}
+
+bool OffLoop::ensure_worker() {
+  if (worker_running_) return true;
+  // The last worker has ended, or is returning: its thread is collected first.
+  if (worker_unjoined_) pthread_join(worker_, nullptr);
+  worker_unjoined_ = pthread_create(&worker_, nullptr, run_worker, this) == 0;
+  worker_running_ = worker_unjoined_;
+  return worker_running_;
+}
+
+void *OffLoop::run_worker(void *self) {
+  static_cast<OffLoop *>(self)->work();
+  return nullptr;
 }
 
 int OffLoop::take(ubus_request_data *req, const BusMethod &method, blob_attr *msg, uint64_t stamp) {
   const std::string args = kept_args(method, msg);
-  const std::lock_guard<std::mutex> lock(mutex_);
-  if (held_ >= kMaxHeld) return UBUS_STATUS_NO_MEMORY;
+  const Locked lock(mutex_);
+  if (held_ >= kMaxHeld || !ensure_worker()) return UBUS_STATUS_NO_MEMORY;
   auto same =
       std::find_if(waiting_.begin(), waiting_.end(), [&](const auto &j) { return j->same_call(method, args, stamp); });
   Job *job = same != waiting_.end() ? same->get() : nullptr;
@@ -96,12 +136,11 @@ int OffLoop::take(ubus_request_data *req, const BusMethod &method, blob_attr *ms
   ubus_defer_request(ctx_, req, &caller.req);
   ++held_;
   if (!expiry_.timeout.pending) uloop_timeout_set(&expiry_.timeout, kExpiryCheckMs);
-  ready_.notify_one();
   return UBUS_STATUS_OK;
 }
 
 void OffLoop::forget() {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const Locked lock(mutex_);
   waiting_.clear();
   done_.clear();
   if (running_ != nullptr) running_->callers.clear();
@@ -109,23 +148,22 @@ void OffLoop::forget() {
 }
 
 void OffLoop::work() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    ready_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
-    if (stopping_) break;
+  pthread_mutex_lock(&mutex_);
+  while (!stopping_ && !waiting_.empty()) {
     std::unique_ptr<Job> job = std::move(waiting_.front());
     waiting_.pop_front();
     running_ = job.get();
-    lock.unlock();
+    pthread_mutex_unlock(&mutex_);
     job->status = answer_call(*job->method, reinterpret_cast<blob_attr *>(job->args.data()), job->reply.get());
-    lock.lock();
+    pthread_mutex_lock(&mutex_);
     running_ = nullptr;
     done_.push_back(std::move(job));
     const uint64_t one = 1;
     (void)!write(wake_.fd.fd, &one, sizeof one);
   }
-  worker_done_ = true;
-  finished_.notify_all();
+  worker_running_ = false;
+  pthread_cond_broadcast(&finished_);
+  pthread_mutex_unlock(&mutex_);
 }
 
 void OffLoop::on_done(uloop_fd *fd, unsigned int) {
@@ -137,7 +175,7 @@ void OffLoop::on_done(uloop_fd *fd, unsigned int) {
 void OffLoop::deliver() {
   std::deque<std::unique_ptr<Job>> finished;
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const Locked lock(mutex_);
     finished.swap(done_);
     for (const auto &job : finished) held_ -= job->callers.size();
   }
@@ -159,7 +197,7 @@ void OffLoop::expire() {
   std::vector<Caller> late;
   bool still_held;
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const Locked lock(mutex_);
     const int64_t now = tq::monotonic_ms();
     const auto take_late = [&](Job &job) {
       const auto gone = std::stable_partition(job.callers.begin(), job.callers.end(),
