@@ -1,6 +1,7 @@
 #include "service/off_loop.h"
 
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <tq-utils.h>
 #include <unistd.h>
 
@@ -17,6 +18,20 @@ namespace {
 
 // The callers' limit is checked this often: a caller is answered within a second of it.
 constexpr int kExpiryCheckMs = 1000;
+
+// Above the 128 KiB a router's C library gives a thread, with a guard page below it.
+constexpr size_t kStackBytes = size_t{1} << 20;
+constexpr size_t kGuardBytes = 4096;
+
+void *map_stack() noexcept {
+  void *stack = mmap(nullptr, kStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (stack == MAP_FAILED) return nullptr;
+  if (mprotect(stack, kGuardBytes, PROT_NONE) != 0) {
+    munmap(stack, kStackBytes);
+    return nullptr;
+  }
+  return stack;
+}
 
 class Locked {
  public:
@@ -95,21 +110,45 @@ bool OffLoop::stop() {
   worker_unjoined_ = false;
   pthread_mutex_unlock(&mutex_);
   if (join) {
-    if (done)
+    if (done) {
       pthread_join(worker_, nullptr);
-    else
-      pthread_detach(worker_);
+      munmap(stack_, kStackBytes);
+    } else {
+      pthread_detach(worker_);  // its stack stays with it
+    }
+    stack_ = nullptr;
   }
   return done;
+}
+
+void OffLoop::reap_worker() {
+  if (worker_running_ || !worker_unjoined_) return;
+  // It has ended, or is returning.
+  pthread_join(worker_, nullptr);
+  worker_unjoined_ = false;
+  munmap(stack_, kStackBytes);
+  stack_ = nullptr;
 }
 
 bool OffLoop::ensure_worker() {
   if (worker_running_) return true;
   // The last worker has ended, or is returning: its thread is collected first.
-  if (worker_unjoined_) pthread_join(worker_, nullptr);
-  worker_unjoined_ = pthread_create(&worker_, nullptr, run_worker, this) == 0;
-  worker_running_ = worker_unjoined_;
-  return worker_running_;
+  reap_worker();
+  stack_ = map_stack();
+  if (stack_ == nullptr) return false;
+  pthread_attr_t attr;
+  bool made = pthread_attr_init(&attr) == 0;
+  if (made) {
+    made = pthread_attr_setstack(&attr, static_cast<char *>(stack_) + kGuardBytes, kStackBytes - kGuardBytes) == 0 &&
+           pthread_create(&worker_, &attr, run_worker, this) == 0;
+    pthread_attr_destroy(&attr);
+  }
+  if (!made) {
+    munmap(stack_, kStackBytes);
+    stack_ = nullptr;
+  }
+  worker_unjoined_ = worker_running_ = made;
+  return made;
 }
 
 void *OffLoop::run_worker(void *self) {
@@ -163,6 +202,9 @@ void OffLoop::work() {
   }
   worker_running_ = false;
   pthread_cond_broadcast(&finished_);
+  // The loop collects the thread and its stack.
+  const uint64_t one = 1;
+  (void)!write(wake_.fd.fd, &one, sizeof one);
   pthread_mutex_unlock(&mutex_);
 }
 
@@ -178,6 +220,7 @@ void OffLoop::deliver() {
     const Locked lock(mutex_);
     finished.swap(done_);
     for (const auto &job : finished) held_ -= job->callers.size();
+    reap_worker();
   }
   for (const auto &job : finished) {
     if (answered_) answered_(*job->method, job->args, job->stamp, job->status, job->reply.get().head);

@@ -68,6 +68,8 @@ class OffLoop {
   void work();
   // With the lock held: a worker runs for what waits; false when none can be started.
   bool ensure_worker();
+  // With the lock held: joins a worker that has ended and unmaps its stack.
+  void reap_worker();
   static void on_done(uloop_fd *fd, unsigned int events);
   void deliver();
   static void on_expiry(uloop_timeout *timeout);
@@ -97,6 +99,9 @@ class OffLoop {
   bool worker_running_ = false;  // it has work or is ending
   bool worker_unjoined_ = false;
   pthread_t worker_{};
+  // The worker's own stack, unmapped once it has ended: a stack the C library caches for the next
+  // thread would keep its touched pages while the service idles.
+  void *stack_ = nullptr;
 };
 
 }  // namespace tq::service
