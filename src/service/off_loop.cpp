@@ -1,5 +1,6 @@
 #include "service/off_loop.h"
 
+#include <malloc.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <tq-utils.h>
@@ -128,6 +129,10 @@ void OffLoop::reap_worker() {
   worker_unjoined_ = false;
   munmap(stack_, kStackBytes);
   stack_ = nullptr;
+#ifdef __GLIBC__
+  // What the board queries allocated is freed by now; the pages go back too.
+  malloc_trim(0);
+#endif
 }
 
 bool OffLoop::ensure_worker() {
@@ -190,7 +195,7 @@ void OffLoop::work() {
   pthread_mutex_lock(&mutex_);
   while (!stopping_ && !waiting_.empty()) {
     std::unique_ptr<Job> job = std::move(waiting_.front());
-    waiting_.pop_front();
+    waiting_.erase(waiting_.begin());
     running_ = job.get();
     pthread_mutex_unlock(&mutex_);
     job->status = answer_call(*job->method, reinterpret_cast<blob_attr *>(job->args.data()), job->reply.get());
@@ -215,7 +220,7 @@ void OffLoop::on_done(uloop_fd *fd, unsigned int) {
 }
 
 void OffLoop::deliver() {
-  std::deque<std::unique_ptr<Job>> finished;
+  std::vector<std::unique_ptr<Job>> finished;
   {
     const Locked lock(mutex_);
     finished.swap(done_);
@@ -242,11 +247,12 @@ void OffLoop::expire() {
   {
     const Locked lock(mutex_);
     const int64_t now = tq::monotonic_ms();
+    // A job's callers came in turn, so those past their limit are its first ones.
     const auto take_late = [&](Job &job) {
-      const auto gone = std::stable_partition(job.callers.begin(), job.callers.end(),
-                                              [now](const Caller &c) { return now - c.since < kCallerLimitMs; });
-      late.insert(late.end(), gone, job.callers.end());
-      job.callers.erase(gone, job.callers.end());
+      auto gone = job.callers.begin();
+      while (gone != job.callers.end() && now - gone->since >= kCallerLimitMs) ++gone;
+      late.insert(late.end(), job.callers.begin(), gone);
+      job.callers.erase(job.callers.begin(), gone);
     };
     for (const auto &job : waiting_) take_late(*job);
     if (running_ != nullptr) take_late(*running_);

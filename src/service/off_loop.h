@@ -13,7 +13,6 @@ extern "C" {
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -91,8 +90,8 @@ class OffLoop {
   Wake wake_ = {{}, this};
   Expiry expiry_ = {{}, this};
   pthread_mutex_t mutex_ = PTHREAD_MUTEX_INITIALIZER;
-  pthread_cond_t finished_;  // on the monotonic clock
-  std::deque<std::unique_ptr<Job>> waiting_, done_;
+  pthread_cond_t finished_;                           // on the monotonic clock
+  std::vector<std::unique_ptr<Job>> waiting_, done_;  // at most kMaxHeld each
   Job *running_ = nullptr;
   size_t held_ = 0;
   bool stopping_ = false;
