@@ -21,6 +21,8 @@ extern "C" {
 #include <libubus.h>
 }
 
+#include "service/off_loop.h"
+
 extern char **environ;
 
 namespace {
@@ -73,7 +75,7 @@ long status_kib(pid_t pid, const char *field) {
 
 int main(int argc, char **argv) {
   const int calls = argc > 1 ? std::atoi(argv[1]) : 20000;
-  const int flooders = argc > 2 ? std::atoi(argv[2]) : 64;
+  const int flooders = argc > 2 ? std::atoi(argv[2]) : static_cast<int>(tq::service::OffLoop::kMaxHeld);
   const int flood_each = argc > 3 ? std::atoi(argv[3]) : 1600;
   char tmpl[] = "/tmp/publish-bench.XXXXXX";
   if (mkdtemp(tmpl) == nullptr) return 1;

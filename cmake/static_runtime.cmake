@@ -11,12 +11,12 @@ foreach(target IN ITEMS tq-utils tqutil)
     target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
   endif()
 endforeach()
-foreach(target IN ITEMS tq-utils-shared tqutil)
-  if(TARGET ${target})
-    # The runtime's symbols stay inside: the library exports only its list.
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
-  endif()
-endforeach()
+# The runtime's symbols stay inside: the library exports only its list.
+target_link_options(tq-utils-shared PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
+# tqutil takes GCC's unwinder from libgcc_s, which every OpenWrt image carries, not a copy (24 KB).
+if(TARGET tqutil)
+  target_link_options(tqutil PRIVATE -static-libstdc++ -Wl,--gc-sections)
+endif()
 # The runtime's verbose terminate handler would bring its demangler: abort instead. tqutil takes
 # that one small object from the archive it links beside the library.
 target_sources(tq-utils PRIVATE ${PROJECT_SOURCE_DIR}/src/runtime/abort_on_terminate.cpp)

@@ -35,9 +35,10 @@ def needed(path):
 
 def exported_functions(path):
     out = subprocess.run(["readelf", "--dyn-syms", "-W", path], capture_output=True, text=True, check=True).stdout
-    # Num: Value Size Type Bind Vis Ndx Name; defined (Ndx not UND) global or weak functions.
+    # Num: Value Size Type Bind Vis Ndx Name; defined (Ndx not UND) global or weak functions, not
+    # the internal ones only the project's own programs take.
     return sum(1 for line in out.splitlines()
-               if re.match(r"\s*\d+:\s+\S+\s+\d+\s+FUNC\s+(GLOBAL|WEAK)\s+DEFAULT\s+\d+\s", line))
+               if re.match(r"\s*\d+:\s+\S+\s+\d+\s+FUNC\s+(GLOBAL|WEAK)\s+DEFAULT\s+\d+\s+(?!tq_internal_)", line))
 
 
 def closure(path, libdirs, own_dir):

@@ -1,13 +1,11 @@
 # tqutil bus publish against a plain libubus object server behind the same ubusd, and under an
 # invoke flood. Run by scripts/bench publish; needs OpenWrt's prefix, as tqutil does.
-# Included by tools/tqutil, once tqutil and its OpenWrt libraries are known.
-if(NOT TARGET tqutil)
-  return()
-endif()
+# Included by src/service, beside the service's build.
 add_executable(publish_plain_server ${CMAKE_CURRENT_LIST_DIR}/plain_server.c)
 target_link_libraries(publish_plain_server PRIVATE openwrt::ubus openwrt::ubox)
 add_executable(publish_bench ${PROJECT_SOURCE_DIR}/bench/publish_bench.cpp)
-target_link_libraries(publish_bench PRIVATE openwrt::ubus openwrt::ubox)
+# The flood fills the service's bound of held callers.
+target_link_libraries(publish_bench PRIVATE tq-service)
 add_dependencies(publish_bench tqutil publish_plain_server)
 get_filename_component(publish_bench_libdir ${UBUS_LIBRARY} DIRECTORY)
 # Beside the other benchmarks, where scripts/bench runs them.

@@ -28,7 +28,10 @@ TEST(ConfigGet, ReadsAsUciGetDoes) {
   const char *no_uci = tqtest::uci_cli_unavailable("settings");
   const tqutil_test::BoardCopy copy("pk84");
   const tqtest::Board &board = copy.board();
-  board.uci("settings", kSettings);
+  // Values that fill the reader's first buffer (4096 bytes with its end) and that pass it.
+  const std::string edge(4095, 'e'), big(10000, 'b');
+  board.uci("settings",
+            std::string(kSettings) + "\nconfig long 'v'\n\toption edge '" + edge + "'\n\toption big '" + big + "'\n");
   // Pending: a changed address, a new option, one removed.
   board.write("/tmp/.uci/settings", "settings.lan.ipaddr='10.0.0.1'\nsettings.lan.mtu='1400'\n-settings.lan.proto\n");
   // A configuration in the second folder stands in for its /etc/config file.
@@ -43,6 +46,7 @@ TEST(ConfigGet, ReadsAsUciGetDoes) {
       {"settings.@rule[0].name", "first"}, {"settings.@rule[-1].src", "wan"},
       {"settings.@rule[5].name", nullptr}, {"settings.nosuch.name", nullptr},
       {"nosuchconfig.a.b", nullptr},       {"overridden.a.from", "run"},
+      {"settings.v.edge", edge.c_str()},   {"settings.v.big", big.c_str()},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.key);

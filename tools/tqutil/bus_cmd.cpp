@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "bus/bus_client.h"
-#include "bus_board.h"
-#include "bus_publish.h"
-#include "bus_serve.h"
-#include "bus_status.h"
 #include "commands.h"
+#include "internal/program_interface.h"
 #include "output.h"
+#include "service/board_bus.h"
+#include "service/board_object.h"
+#include "service/bus_status.h"
+#include "service/publish.h"
 #include "sys/sys_path.h"
 
 extern "C" {
@@ -23,10 +23,7 @@ extern "C" {
 
 namespace tqutil {
 
-// -1 is the library's: no bus answered, or it has no such object.
-const char *bus_status_text(int status) {
-  return status == -1 ? ubus_strerror(UBUS_STATUS_NOT_FOUND) : ubus_strerror(status);
-}
+using tq::service::bus_status_text;
 
 namespace {
 
@@ -49,7 +46,7 @@ bool reachable(const std::string &socket) {
 
 int unreachable() {
   complain("Failed to connect to ubus");
-  return kBusUnreachable;
+  return tq::service::kBusUnreachable;
 }
 
 // ubus exits with the bus status. Two of them are tqutil's own exits (2 usage, 3 no bus), so
@@ -68,14 +65,14 @@ int serve(const BusOptions &o, int argc, char **argv) {
     return usage_error("bus", "serve needs --root DIR, or --system for the firmware's own socket");
   const std::string socket = bus_socket(o);
   if (socket.empty()) return usage_error("bus", "the board's socket path is unusable");
-  return serve_board_bus(socket.c_str(), system);
+  return tq::service::serve_board_bus(socket.c_str(), system);
 }
 
 int publish(const BusOptions &o, int argc) {
   if (argc != 1) return usage_error("bus", "usage: bus publish");
   const std::string socket = bus_socket(o);
-  const BusObject *objects[] = {&board_object()};
-  return publish_objects(socket.c_str(), objects, {});
+  const tq::service::BusObject *objects[] = {&tq::service::board_object()};
+  return tq::service::publish_objects(socket.c_str(), objects, {});
 }
 
 int call(const BusOptions &o, int argc, char **argv) {
@@ -85,7 +82,7 @@ int call(const BusOptions &o, int argc, char **argv) {
       std::string("ubus call ") + argv[1] + " " + argv[2] + (json ? std::string(" ") + json : "");
   char *reply = nullptr;
   // Arguments that are no JSON object give 12 before anything is sent.
-  const int status = tq::bus::invoke(argv[1], argv[2], json, o.timeout_ms, &reply, o.socket);
+  const int status = tq_internal_bus_invoke(o.socket, argv[1], argv[2], json, o.timeout_ms, &reply);
   if (status == -1) {
     // The library's -1 is either; a second connection tells which.
     if (!reachable(bus_socket(o))) return unreachable();

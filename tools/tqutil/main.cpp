@@ -10,7 +10,7 @@
 
 #include "commands.h"
 #include "exec/search_list.h"
-#include "paths.h"
+#include "service/paths.h"
 #include "sys/sys_path.h"
 
 namespace tqutil {
@@ -115,7 +115,7 @@ bool usable_root(const char *what, const char *given, const std::string &root) {
 }
 
 bool set_root(const char *given) {
-  const std::string root = absolute_lexical(given);
+  const std::string root = tq::service::absolute_lexical(given);
   if (root.empty() || !usable_root("--root", given, root)) return false;
   setenv("TQ_UTILS_ROOT", root.c_str(), 1);
   use_board_tools(root.c_str());

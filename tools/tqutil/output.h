@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "service/board_values.h"
+
 namespace tqutil {
 
 // Set once by main from -q and the command's --json.
@@ -27,18 +29,7 @@ void hide_library_messages();
 // One line to diag(), unless quiet.
 [[gnu::format(printf, 1, 2)]] void complain(const char *fmt, ...);
 
-// One value of an answer.
-struct Value {
-  enum Kind { kAbsent, kText, kFlag, kNumber } kind = kAbsent;
-  std::string text;  // the text form: "-", the text, yes/no or the number
-  int64_t number = 0;
-
-  static Value absent() { return {kAbsent, "-", 0}; }
-  static Value of(const std::string &text) { return {kText, text, 0}; }
-  static Value flag(bool on) { return {kFlag, on ? "yes" : "no", on}; }
-  static Value count(int64_t n) { return {kNumber, std::to_string(n), n}; }
-  bool present() const { return kind != kAbsent; }
-};
+using tq::service::Value;
 
 struct Field {
   std::string name;

@@ -1,16 +1,18 @@
-#include "bus_publish.h"
+#include "service/publish.h"
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "bus_connect.h"
-#include "bus_defer.h"
-#include "bus_quick_cache.h"
-#include "bus_reply.h"
+#include "service/bus_connect.h"
+#include "service/off_loop.h"
+#include "service/quick_cache.h"
+#include "service/reply_buf.h"
 
-namespace tqutil {
+namespace tq::service {
 
 namespace {
 
@@ -177,6 +179,10 @@ void stop_publishing(int status) {
 int publish_objects(const char *socket, std::span<const BusObject *const> objects, const PublishHooks &hooks) {
   // The board queries wait for the programs they run; uloop would reap those children first.
   uloop_handle_sigchld = false;
+#ifdef M_ARENA_MAX
+  // The workers allocate little and end when idle: an arena of their own would stay resident.
+  mallopt(M_ARENA_MAX, 1);
+#endif
   uloop_init();
   Publisher p;
   p.socket = socket;
@@ -190,7 +196,7 @@ int publish_objects(const char *socket, std::span<const BusObject *const> object
                              const blob_attr *reply) { p.quick.store(m, args, stamp, answer, reply); });
   int status = 0;
   if (!p.off_loop->start(&p.ctx) || !p.reload->start(&p.ctx)) {
-    std::perror("tqutil bus: cannot start the worker");
+    std::perror("tqutil bus: cannot set up the worker");
     status = 1;
   } else {
     if (hooks.on_loop) hooks.on_loop();
@@ -211,4 +217,4 @@ int publish_objects(const char *socket, std::span<const BusObject *const> object
   return status;
 }
 
-}  // namespace tqutil
+}  // namespace tq::service

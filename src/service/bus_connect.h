@@ -7,10 +7,10 @@ extern "C" {
 #include <libubus.h>
 }
 
-namespace tqutil {
+namespace tq::service {
 
 // ubus_connect_ctx and ubus_reconnect, true on success; on failure the context holds no descriptor.
 bool connect_bus(ubus_context &ctx, const char *socket);
 bool reconnect_bus(ubus_context &ctx, const char *socket);
 
-}  // namespace tqutil
+}  // namespace tq::service

@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "run_tool.h"
 #include "support/bus_programs.h"
 #include "support/fixture.h"
 #include "support/ubusd.h"
+#include "tqutil/run_tool.h"
 
 namespace {
 
@@ -406,6 +406,36 @@ TEST_F(BusCommand, TerminatingPublishEndsItAndItsToolWhileTheToolHangs) {
 
 // A slow call (here one whose fw_printenv waits until the test lets it go) holds no quick caller,
 // identical waiting calls share one run, and past the bound callers are refused at once.
+// An idle service keeps no worker: it is started for a slow call and ends once nothing waits.
+TEST_F(BusCommand, WorkersEndWhenIdleAndStartAgainForTheNextSlowCall) {
+#ifdef TQ_TESTS_UNDER_EMULATOR
+  GTEST_SKIP() << "the emulator's own threads are counted with the service's";
+#endif
+  const tqtest::Ubusd bus(socket);
+  ASSERT_TRUE(bus.ok());
+  auto published = publish();
+  ASSERT_TRUE(listed(socket, "tq\n"));
+  const std::string pid_file = board.path("/tmp/publish.pid");
+  ASSERT_TRUE(eventually([&] { return fs::exists(pid_file) && board.read("/tmp/publish.pid").size() > 1; }));
+  const std::string status_file = "/proc/" + std::to_string(std::stoi(board.read("/tmp/publish.pid"))) + "/status";
+  const auto threads = [&] {
+    std::ifstream in(status_file);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    return -1;
+  };
+  EXPECT_EQ(threads(), 1);
+  for (int round = 0; round < 2; ++round) {
+    const auto info = ubus(socket, {"call", "tq", "info"});
+    EXPECT_EQ(info.status, 0) << "round " << round;
+    EXPECT_NE(info.out.find("\"model\": \"pk84\""), std::string::npos) << "round " << round;
+    EXPECT_TRUE(eventually([&] { return threads() == 1; })) << "round " << round << ": " << threads() << " threads";
+  }
+  int status;
+  terminate(*published, status);
+  EXPECT_EQ(status, 0);
+}
+
 TEST_F(BusCommand, SlowCallsHoldNoQuickCallerAndWhatTheyHoldIsBounded) {
   const std::string release = board.path("/tmp/release");
   const std::string runs = board.path("/tmp/fw_printenv.runs");

@@ -1,5 +1,7 @@
-// usb-power-cycle: the library switches USB power off, waits and switches it on; this command makes
-// sure an interrupted wait never leaves the power off.
+// The library switches USB power off, waits and switches it on; this makes sure an interrupted
+// wait never leaves the power off.
+#include "service/usb_power_cycle.h"
+
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -13,16 +15,12 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
-#include "commands.h"
 #include "exec/spawn.h"
 #include "sys/clock.h"
 #include "sys/fd_io.h"
 
-namespace tqutil {
+namespace tq::service {
 
 namespace {
 
@@ -105,27 +103,14 @@ int take_stop_signal() {
 
 }  // namespace
 
-int cmd_usb_power_cycle(int argc, char **argv) {
-  char *end = nullptr;
-  errno = 0;
-  const unsigned long parsed =
-      argc == 2 && argv[1][0] >= '0' && argv[1][0] <= '9' ? std::strtoul(argv[1], &end, 10) : 0;
-  if (end == nullptr || *end != '\0' || errno != 0 || parsed > 3600)
-    return usage_error("usb-power-cycle", "needs SECONDS (0-3600)");
-  const auto seconds = static_cast<unsigned>(parsed);
-  if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    complain("tqutil usb-power-cycle: %s", std::strerror(errno));
-    return kNo;
-  }
+PowerCycle cycle_usb_power(unsigned seconds, const PowerCycleHooks &hooks) {
+  using Outcome = PowerCycle::Outcome;
+  if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return {Outcome::kNoResources, 0, errno};
   catch_signals();
   const Able able = can_power_cycle();
-  if (able == Able::kNo) {
-    complain("tqutil usb-power-cycle: this board cannot power-cycle its USB port; nothing was switched");
-    return kNo;
-  }
-  if (const int sig = take_stop_signal()) return 128 + sig;  // stopped before anything was switched
-  if (able == Able::kYes) std::printf("switching USB power off for %u s\n", seconds);
-  std::fflush(stdout);
+  if (able == Able::kNo) return {Outcome::kRefused};
+  if (const int sig = take_stop_signal()) return {Outcome::kStoppedBefore, sig};
+  if (able == Able::kYes && hooks.switching_off != nullptr) hooks.switching_off(seconds, hooks.context);
 
   tq::exec::Child worker;
   const auto cycle = [](void *context) {
@@ -133,17 +118,12 @@ int cmd_usb_power_cycle(int argc, char **argv) {
     return platform_downup_usb_power(0, *static_cast<const unsigned *>(context)) == 0 ? 0 : 1;
   };
   unsigned pause = seconds;
-  if (const int rc = worker.start_copy(cycle, &pause, true)) {
-    complain("tqutil usb-power-cycle: %s", std::strerror(rc));
-    return kNo;
-  }
-  const bool countdown = !mode().quiet && isatty(fileno(diag()));
+  if (const int rc = worker.start_copy(cycle, &pause, true)) return {Outcome::kNoResources, 0, rc};
   const int64_t until = tq::monotonic_ms() + static_cast<int64_t>(seconds) * 1000;
   int stop_signal = 0, status = -1;
   for (bool running = true; running && stop_signal == 0;) {
     const int64_t left = until - tq::monotonic_ms();
-    if (countdown && left > 0)
-      std::fprintf(diag(), "\rUSB power is off; on again in %lld s ", static_cast<long long>((left + 999) / 1000));
+    if (hooks.waiting != nullptr && left > 0) hooks.waiting(left, hooks.context);
     pollfd p{wake_pipe[0], POLLIN, 0};
     poll(&p, 1, left > 0 ? static_cast<int>((left - 1) % 1000 + 1) : 1000);
     if (const int sig = take_stop_signal()) stop_signal = sig;
@@ -157,22 +137,12 @@ int cmd_usb_power_cycle(int argc, char **argv) {
       platform_downup_usb_power(0, 0);
     }
   }
-  if (countdown) std::fprintf(diag(), "\r\033[K");
-  if (stop_signal != 0) {
-    complain("tqutil usb-power-cycle: stopped by signal %d; USB power is on", stop_signal);
-    return 128 + stop_signal;
-  }
+  if (stop_signal != 0) return {Outcome::kStopped, stop_signal};
   if (status < 0) {  // the worker was killed from outside, perhaps with the power off
     platform_downup_usb_power(0, 0);
-    complain("tqutil usb-power-cycle: the cycle was cut short; USB power is on");
-    return kNo;
+    return {Outcome::kCutShort};
   }
-  if (status != 0) {
-    complain("tqutil usb-power-cycle: this board cannot power-cycle its USB port");
-    return kNo;
-  }
-  std::printf("USB power cycled\n");
-  return kOk;
+  return {status == 0 ? Outcome::kCycled : Outcome::kCannot};
 }
 
-}  // namespace tqutil
+}  // namespace tq::service

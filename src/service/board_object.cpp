@@ -1,4 +1,4 @@
-#include "bus_board.h"
+#include "service/board_object.h"
 
 #include <tq-utils.h>
 
@@ -7,14 +7,14 @@
 #include <iterator>
 #include <string_view>
 
-#include "bus_reply.h"
-#include "values.h"
+#include "service/board_values.h"
+#include "service/reply_buf.h"
 
 extern "C" {
 #include <libubus.h>
 }
 
-namespace tqutil {
+namespace tq::service {
 
 namespace {
 
@@ -76,14 +76,15 @@ bool get_is_slow(blob_attr *const *args) {
 
 int cable(blob_attr *const *args, blob_buf &reply) {
   const char *name = string_arg(args);
-  tq::WanCable which;
+  tq_internal_cable which;
   if (name == nullptr || !cable_named(name, which)) return UBUS_STATUS_INVALID_ARGUMENT;
-  const tq::CableLink state = tq::cable_link(which);
-  if (state.link < 0) {
+  const char *missing = nullptr;
+  const int link = tq_internal_cable_link(which, &missing);
+  if (link < 0) {
     add_typed(reply, "link", Value::absent());
-    blobmsg_add_string(&reply, "missing", state.missing);
+    blobmsg_add_string(&reply, "missing", missing);
   } else {
-    blobmsg_add_u8(&reply, "link", state.link != 0);
+    blobmsg_add_u8(&reply, "link", link != 0);
   }
   return UBUS_STATUS_OK;
 }
@@ -171,4 +172,4 @@ const BusObject &network_object() {
   return object;
 }
 
-}  // namespace tqutil
+}  // namespace tq::service

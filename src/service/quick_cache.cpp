@@ -1,4 +1,4 @@
-#include "bus_quick_cache.h"
+#include "service/quick_cache.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include "sys/handles.h"
 #include "sys/sys_path.h"
 
-namespace tqutil {
+namespace tq::service {
 
 namespace {
 
@@ -97,4 +97,4 @@ void QuickCache::store(const BusMethod &method, const std::string &args, uint64_
   entries_.push_back({&method, args, stamp, status, std::move(bytes)});
 }
 
-}  // namespace tqutil
+}  // namespace tq::service

@@ -1,4 +1,4 @@
-#include "paths.h"
+#include "service/paths.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <climits>
 #include <string_view>
 
-namespace tqutil {
+namespace tq::service {
 
 std::string absolute_lexical(const char *given) {
   std::string joined;
@@ -42,4 +42,4 @@ void make_parent_folders(const char *path) {
     if (i == last || text[i] == '/') mkdir(std::string(text.substr(0, i)).c_str(), 0777);  // existing: fine
 }
 
-}  // namespace tqutil
+}  // namespace tq::service

@@ -5,7 +5,7 @@ extern "C" {
 #include <libubox/blobmsg.h>
 }
 
-namespace tqutil {
+namespace tq::service {
 
 class ReplyBuf {
  public:
@@ -27,4 +27,4 @@ class ReplyBuf {
   blob_buf buf_;
 };
 
-}  // namespace tqutil
+}  // namespace tq::service

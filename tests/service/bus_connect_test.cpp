@@ -1,6 +1,6 @@
 // Connecting to a bus that accepts and hangs up before its greeting (ubusd dying as it starts):
 // the failed attempt leaves no descriptor number behind for the next one to close.
-#include "bus_connect.h"
+#include "service/bus_connect.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ TEST(BusConnect, AFailedAttemptLeavesNoNumberForTheNextToClose) {
   const struct {
     const char *name;
     bool (*attempt)(ubus_context &, const char *);
-  } attempts[] = {{"connect", tqutil::connect_bus}, {"reconnect", tqutil::reconnect_bus}};
+  } attempts[] = {{"connect", tq::service::connect_bus}, {"reconnect", tq::service::reconnect_bus}};
   for (const auto &a : attempts) {
     SCOPED_TRACE(a.name);
     ubus_context ctx{};
@@ -62,7 +62,7 @@ TEST(BusConnect, AFailedAttemptLeavesNoNumberForTheNextToClose) {
     // Another thread's descriptor, likely given the number the failed attempt closed.
     const int other = open("/dev/null", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(other, 0);
-    EXPECT_FALSE(tqutil::reconnect_bus(ctx, path.c_str()));
+    EXPECT_FALSE(tq::service::reconnect_bus(ctx, path.c_str()));
     EXPECT_NE(fcntl(other, F_GETFD), -1) << "the retry closed a descriptor it did not own";
     close(other);
     free(ctx.msgbuf.data);

@@ -1,4 +1,4 @@
-// The objects tqutil puts on the bus: the board service `tq` (info, get, cable, port) and, on a
+// The objects the service puts on the bus: the board service `tq` (info, get, cable, port) and, on a
 // simulated board, `network` (reload, restart, which only log).
 #pragma once
 
@@ -10,7 +10,7 @@ extern "C" {
 #include <span>
 #include <string>
 
-namespace tqutil {
+namespace tq::service {
 
 struct BusMethod {
   const char *name;
@@ -41,4 +41,4 @@ std::string kept_args(const BusMethod &method, blob_attr *msg);
 const BusObject &board_object();
 const BusObject &network_object();
 
-}  // namespace tqutil
+}  // namespace tq::service

@@ -1,9 +1,9 @@
-// How tqutil names a bus call's result, in the words of the firmware's ubus CLI.
+// How a bus call's result is named, in the words of the firmware's ubus CLI.
 #pragma once
 
-namespace tqutil {
+namespace tq::service {
 
 // The text of a bus status (ubus_strerror's), or of the library's -1: no bus or no such object.
 const char *bus_status_text(int status);
 
-}  // namespace tqutil
+}  // namespace tq::service

@@ -4,9 +4,9 @@
 #include <functional>
 #include <span>
 
-#include "bus_board.h"
+#include "service/board_object.h"
 
-namespace tqutil {
+namespace tq::service {
 
 enum BusExit { kBusUnreachable = 3 };
 
@@ -26,4 +26,4 @@ int publish_objects(const char *socket, std::span<const BusObject *const> object
 // Ends the loop of publish_objects with `status`.
 void stop_publishing(int status);
 
-}  // namespace tqutil
+}  // namespace tq::service

@@ -1,6 +1,6 @@
 // bus serve: a simulated board's bus is OpenWrt's own ubusd, started on the board's socket, with
 // the board service and a logging `network` published on it.
-#include "bus_serve.h"
+#include "service/board_bus.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,11 +10,11 @@
 #include <cstring>
 #include <string>
 
-#include "bus_board.h"
-#include "bus_publish.h"
-#include "commands.h"
 #include "exec/spawn.h"
-#include "paths.h"
+#include "service/board_object.h"
+#include "service/paths.h"
+#include "service/publish.h"
+#include "sys/handles.h"
 #include "sys/sys_path.h"
 
 extern "C" {
@@ -25,11 +25,12 @@ extern "C" {
 #define TQUTIL_UBUSD "ubusd"
 #endif
 
-namespace tqutil {
+namespace tq::service {
 
 namespace {
 
 constexpr int kStartLimitMs = 5000;
+constexpr int kFailed = 1;
 
 bool bus_answers(const char *socket) {
   ubus_context *ctx = ubus_connect(socket);
@@ -72,23 +73,23 @@ int serve_board_bus(const char *socket, bool system) {
   struct stat st;
   if (lstat(socket, &st) == 0 && !S_ISSOCK(st.st_mode)) {
     std::fprintf(stderr, "tqutil bus: cannot serve on %s: it is not a socket\n", socket);
-    return kNo;
+    return kFailed;
   }
   if (bus_answers(socket)) {
     std::fprintf(stderr, "tqutil bus: cannot serve on %s: a bus already answers there\n", socket);
-    return kNo;
+    return kFailed;
   }
   make_parent_folders(socket);
   // A simulated board's bus follows the board's access lists, not this machine's.
   const std::string acl_dir = system ? "" : tq::SysPath("/usr/share/acl.d").c_str();
   tq::exec::Child ubusd;
-  if (!start_ubusd(ubusd, socket, acl_dir)) return kNo;
+  if (!start_ubusd(ubusd, socket, acl_dir)) return kFailed;
   bool up = false;
   for (int waited = 0; !up && waited < kStartLimitMs && !ubusd.reap_if_ended(); waited += 10) {
     up = bus_answers(socket);
     if (!up) usleep(10000);
   }
-  int status = kNo;
+  int status = kFailed;
   if (up) {
     uloop_fd watch{};
     watch.fd = ubusd.end_fd();
@@ -112,4 +113,4 @@ int serve_board_bus(const char *socket, bool system) {
   return status;
 }
 
-}  // namespace tqutil
+}  // namespace tq::service

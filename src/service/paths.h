@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace tqutil {
+namespace tq::service {
 
 // `given` made absolute against the working folder, with ".", ".." and repeated slashes resolved
 // as text (links are not followed); "" when the working folder cannot be read.
@@ -13,4 +13,4 @@ std::string absolute_lexical(const char *given);
 // caller's next step to meet.
 void make_parent_folders(const char *path);
 
-}  // namespace tqutil
+}  // namespace tq::service

@@ -1,6 +1,7 @@
 // Calls answered off the bus loop: the loop defers them and one worker thread answers them in
 // turn (the board queries stay serialised, as they always were), so a call that runs programs or
-// waits holds no quick caller. What is held for callers is bounded.
+// waits holds no quick caller. What is held for callers is bounded. The worker is started for the
+// first call and ends when nothing waits, so an idle service keeps no thread and no thread stack.
 #pragma once
 
 extern "C" {
@@ -8,20 +9,18 @@ extern "C" {
 #include <libubus.h>
 }
 
-#include <condition_variable>
+#include <pthread.h>
+
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "bus_board.h"
+#include "service/board_object.h"
 
-namespace tqutil {
+namespace tq::service {
 
 class OffLoop {
  public:
@@ -39,10 +38,11 @@ class OffLoop {
   OffLoop(const OffLoop &) = delete;
   OffLoop &operator=(const OffLoop &) = delete;
 
-  // Starts the worker and the loop's wake-up; false when either cannot be made.
+  // Sets up the loop's wake-up; false when it cannot be made.
   bool start(ubus_context *ctx);
   // From a method handler on the loop: UBUS_STATUS_OK when the call is deferred (an identical
-  // call still waiting shares its answer), UBUS_STATUS_NO_MEMORY when the bound is reached. Only
+  // call still waiting shares its answer), UBUS_STATUS_NO_MEMORY when the bound is reached or no
+  // worker can be started. Only
   // the arguments the method's policy takes are kept.
   // `stamp` goes with the answer to the answered hook.
   int take(ubus_request_data *req, const BusMethod &method, blob_attr *msg, uint64_t stamp = 0);
@@ -63,7 +63,12 @@ class OffLoop {
   };
   struct Job;
 
+  static void *run_worker(void *self);
   void work();
+  // With the lock held: a worker runs for what waits; false when none can be started.
+  bool ensure_worker();
+  // With the lock held: joins a worker that has ended and unmaps its stack.
+  void reap_worker();
   static void on_done(uloop_fd *fd, unsigned int events);
   void deliver();
   static void on_expiry(uloop_timeout *timeout);
@@ -84,15 +89,18 @@ class OffLoop {
   Answered answered_;
   Wake wake_ = {{}, this};
   Expiry expiry_ = {{}, this};
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::unique_ptr<Job>> waiting_, done_;
+  pthread_mutex_t mutex_ = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t finished_;                           // on the monotonic clock
+  std::vector<std::unique_ptr<Job>> waiting_, done_;  // at most kMaxHeld each
   Job *running_ = nullptr;
   size_t held_ = 0;
   bool stopping_ = false;
-  bool worker_done_ = false;
-  std::condition_variable finished_;
-  std::thread worker_;
+  bool worker_running_ = false;  // it has work or is ending
+  bool worker_unjoined_ = false;
+  pthread_t worker_{};
+  // The worker's own stack, unmapped once it has ended: a stack the C library caches for the next
+  // thread would keep its touched pages while the service idles.
+  void *stack_ = nullptr;
 };
 
-}  // namespace tqutil
+}  // namespace tq::service

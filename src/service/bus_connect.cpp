@@ -1,6 +1,6 @@
-#include "bus_connect.h"
+#include "service/bus_connect.h"
 
-namespace tqutil {
+namespace tq::service {
 
 namespace {
 
@@ -20,4 +20,4 @@ bool reconnect_bus(ubus_context &ctx, const char *socket) {
   return forget_on_failure(ctx, ubus_reconnect(&ctx, socket));
 }
 
-}  // namespace tqutil
+}  // namespace tq::service

@@ -13,10 +13,10 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "bus_board.h"
+#include "service/board_object.h"
 #include "sys/handles.h"
 
-namespace tqutil {
+namespace tq::service {
 
 // A stamp of the configuration (the entries of /etc/config, the override folder /var/run/uci and
 // /tmp/.uci under the system root: every place the reader takes configuration from);
@@ -58,4 +58,4 @@ class QuickCache {
   std::vector<Entry> entries_;
 };
 
-}  // namespace tqutil
+}  // namespace tq::service
