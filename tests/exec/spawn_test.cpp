@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/fixture.h"
+#include "support/leak_checked.h"
 #include "sys/clock.h"
 #include "sys/fd_io.h"
 
@@ -22,19 +23,7 @@ using tq::exec::Child;
 using tq::exec::Plan;
 using tq::exec::Waited;
 
-class Spawn : public testing::Test {
- protected:
-  void SetUp() override { fds_before_ = tqtest::open_fd_count(); }
-  void TearDown() override {
-    EXPECT_EQ(tqtest::open_fd_count(), fds_before_);
-    errno = 0;
-    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child is left behind";
-    EXPECT_EQ(errno, ECHILD);
-  }
-
- private:
-  int fds_before_ = 0;
-};
+using Spawn = tqtest::LeakCheckedTest;
 
 struct TestPipe {
   int read_end = -1, write_end = -1;

@@ -19,25 +19,14 @@
 #include <string>
 
 #include "support/fixture.h"
+#include "support/leak_checked.h"
 #include "support/seccomp_filter.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class TqExec : public testing::Test {
- protected:
-  void SetUp() override { fds_before_ = tqtest::open_fd_count(); }
-  void TearDown() override {
-    EXPECT_EQ(tqtest::open_fd_count(), fds_before_);
-    errno = 0;
-    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child is left behind";
-    EXPECT_EQ(errno, ECHILD);
-  }
-
- private:
-  int fds_before_ = 0;
-};
+using TqExec = tqtest::LeakCheckedTest;
 
 // Sets or unsets PATH for one scope.
 class ScopedPath {
