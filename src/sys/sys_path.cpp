@@ -38,25 +38,38 @@ bool firmware_paths() noexcept {
 SysPath::SysPath(const char *absolute) noexcept { assign(absolute); }
 
 SysPath SysPath::format(const char *fmt, ...) noexcept {
-  char path[sizeof(buf_)];
+  SysPath result;
+  const char *root;
+  size_t len;
+  if (!result.place_root(root, len)) return result;
   va_list ap;
   va_start(ap, fmt);
-  const int n = std::vsnprintf(path, sizeof path, fmt, ap);
+  const int n = std::vsnprintf(result.buf_ + len, sizeof result.buf_ - len, fmt, ap);
   va_end(ap);
-  SysPath result;
-  if (n >= 0 && static_cast<size_t>(n) < sizeof path) result.assign(path);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof result.buf_ - len)
+    result.buf_[0] = '\0';  // what did not fit is no path, under any root
+  else
+    std::memcpy(result.buf_, root, len);
   return result;
 }
 
+// Copies, not snprintf: a path is formed for every file the library opens.
 void SysPath::assign(const char *absolute) noexcept {
-  buf_[0] = '\0';
   const char *root;
   size_t len;
+  if (absolute == nullptr || !place_root(root, len)) return;
+  const size_t rest = std::strlen(absolute);
+  if (rest >= sizeof buf_ - len) return;
+  std::memcpy(buf_, root, len);
+  std::memcpy(buf_ + len, absolute, rest + 1);
+}
+
+bool SysPath::place_root(const char *&root, size_t &len) noexcept {
+  buf_[0] = '\0';
   const Root kind = current_root(root, len);
-  if (absolute == nullptr || kind == Root::kUnusable) return;
+  if (kind == Root::kUnusable) return false;
   if (kind == Root::kFirmware) len = 0;
-  const int n = std::snprintf(buf_, sizeof buf_, "%.*s%s", static_cast<int>(len), root, absolute);
-  if (n < 0 || static_cast<size_t>(n) >= sizeof buf_) buf_[0] = '\0';
+  return len < sizeof buf_;
 }
 
 }  // namespace tq

@@ -30,6 +30,8 @@ class SysPath {
  private:
   SysPath() noexcept = default;
   void assign(const char *absolute) noexcept;
+  // Empties the path and finds the root's text to put before it; false when none may be.
+  bool place_root(const char *&root, std::size_t &len) noexcept;
   char buf_[1024] = {};
 };
 
