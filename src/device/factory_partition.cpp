@@ -95,7 +95,7 @@ extern "C" int reduce_version_upgrade_check(const char *major, const char *minor
   std::snprintf(command, sizeof command, "cat %s", model_node.c_str());
   char model[16] = {};
   tq::exec::tool_line(command, model, sizeof model);
-  const tq::board::Model *unfit = tq::board::unfit_phy_model(model);
+  const tq::board::Listed *unfit = tq::board::unfit_phy_model(model);
   if (unfit == nullptr) return 0;
 
   char phy[16] = {};
