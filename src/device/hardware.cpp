@@ -25,9 +25,7 @@ int read_hw_key(const HwKey &key, char *buf, int size, HwSource source) noexcept
   if (source == HwSource::kOverrideThenNode && key.override_option == HwOverride::kByName &&
       read_board_override(key.name.c_str(), buf, size) == 0)
     return 0;
-  if (read_sys_line(SysPath(key.node.c_str()), buf, size) != 0) return -1;
-  strip_trailing_newline(buf);
-  return 0;
+  return read_sys_line(SysPath(key.node.c_str()), buf, size);
 }
 
 bool has_hw_key(const HwKey &key) noexcept {

@@ -1,6 +1,6 @@
 // The board's hardware facts. Each is an override in board_special's "hardware" section, a node
-// the firmware writes, or both; getters and predicates read them all through read_hw_key, so one
-// file gives one answer whichever of them asks.
+// the firmware writes, or both; getters and predicates read them all through read_hw_key
+// (device/hardware.h), so one file gives one answer whichever of them asks.
 #pragma once
 
 #include <string_view>
@@ -66,16 +66,5 @@ consteval const HwKey &hw_key(std::string_view name) {
     if (key.name.view() == name) return key;
   throw "no hardware key of that name";
 }
-
-// Where a read looks: a few callers want what the firmware wrote, whatever the board overrides.
-enum class HwSource { kOverrideThenNode, kNodeOnly };
-
-// The key's override when set and not empty, else the first line of its node (a regular file once
-// links are followed; nothing else there is opened) without its line feed: 0, or -1 when neither
-// is there. An empty node is a value, "".
-int read_hw_key(const HwKey &key, char *buf, int size, HwSource source = HwSource::kOverrideThenNode) noexcept;
-
-// Whether the board has the part: any override value, "0" included, or the node as above.
-bool has_hw_key(const HwKey &key) noexcept;
 
 }  // namespace tq
