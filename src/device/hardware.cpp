@@ -25,7 +25,7 @@ int read_hw_key(const HwKey &key, char *buf, int size, HwSource source) noexcept
   if (source == HwSource::kOverrideThenNode && key.override_option == HwOverride::kByName &&
       read_board_override(key.name.c_str(), buf, size) == 0)
     return 0;
-  return read_sys_line(SysPath(key.node.c_str()), buf, size);
+  return read_sys_line(SysPath(key.node.c_str()), buf, size) ? 0 : -1;
 }
 
 bool has_hw_key(const HwKey &key) noexcept {

@@ -118,12 +118,12 @@ void read_line_of(FILE *f, char *buf, int size, int line) noexcept {
   }
 }
 
-int read_sys_line(const char *path, char *buf, int size, int line) noexcept {
-  if (buf == nullptr || size < 1) return -1;
+bool read_sys_line(const char *path, char *buf, int size, int line) noexcept {
+  if (buf == nullptr || size < 1) return false;
   const UniqueFile f = open_sys_stream(path);
-  if (!f) return -1;
+  if (!f) return false;
   read_line_of(f.get(), buf, size, line);
-  return 0;
+  return true;
 }
 
 bool read_sys_text(const char *path, std::string &out, std::size_t limit) noexcept {
@@ -139,11 +139,15 @@ bool read_sys_text(const char *path, std::string &out, std::size_t limit) noexce
   return read_all(fd.get(), out, limit);
 }
 
-long read_sys_prefix(const char *path, char *buf, std::size_t size) noexcept {
-  if (buf == nullptr) return -1;
+bool read_sys_prefix(const char *path, char *buf, std::size_t size, std::size_t &got) noexcept {
+  got = 0;
+  if (buf == nullptr) return false;
   const UniqueFd fd = open_sys_file(path);
-  if (!fd) return -1;
-  return static_cast<long>(read_full(fd.get(), buf, size));
+  if (!fd) return false;
+  const ssize_t n = read_full(fd.get(), buf, size);
+  if (n < 0) return false;
+  got = static_cast<std::size_t>(n);
+  return true;
 }
 
 bool next_line(FILE *f, char *buf, std::size_t size) noexcept {
