@@ -6,9 +6,14 @@
 
 namespace tq {
 
-constexpr bool is_ascii_letter(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-constexpr bool is_ascii_digit(char c) noexcept { return c >= '0' && c <= '9'; }
-constexpr bool is_ascii_alnum(char c) noexcept { return is_ascii_letter(c) || is_ascii_digit(c); }
+// Always inlined: names are checked byte by byte, and a call costs more than the test.
+[[gnu::always_inline]] constexpr bool is_ascii_letter(char c) noexcept {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+[[gnu::always_inline]] constexpr bool is_ascii_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+[[gnu::always_inline]] constexpr bool is_ascii_alnum(char c) noexcept {
+  return is_ascii_letter(c) || is_ascii_digit(c);
+}
 
 // Whether `name` is not empty and each byte is a letter, a digit or one of `marks`.
 constexpr bool is_name_of(std::string_view name, std::string_view marks) noexcept {

@@ -4,30 +4,37 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "sys/name_chars.h"
 
 namespace tq {
 
-bool is_usable_root(const char *root) noexcept { return root != nullptr && root[0] == '/' && is_name_of(root, "/._-"); }
-
 namespace {
+
+bool usable_root_text(std::string_view root) noexcept {
+  return !root.empty() && root[0] == '/' && is_name_of(root, "/._-");
+}
 
 enum class Root { kFirmware, kBoard, kUnusable };
 
 // What TQ_UTILS_ROOT says now; for a board, the length of its text without trailing slashes.
 Root current_root(const char *&root, size_t &len) {
+  len = 0;
   root = secure_getenv("TQ_UTILS_ROOT");
   if (root == nullptr) root = "";
-  len = std::strlen(root);
-  while (len > 0 && root[len - 1] == '/') --len;  // "/x/" + "/proc" -> "/x/proc"
-  if (root[0] == '\0') return Root::kFirmware;
+  const std::string_view text(root);
+  if (text.empty()) return Root::kFirmware;
   // Never the real paths in place of a root that cannot be used: that would act on the host.
-  if (!is_usable_root(root)) return Root::kUnusable;
+  if (!usable_root_text(text)) return Root::kUnusable;
+  len = text.size();
+  while (len > 0 && root[len - 1] == '/') --len;     // "/x/" + "/proc" -> "/x/proc"
   return len == 0 ? Root::kFirmware : Root::kBoard;  // "/" is no root at all
 }
 
 }  // namespace
+
+bool is_usable_root(const char *root) noexcept { return root != nullptr && usable_root_text(root); }
 
 bool firmware_paths() noexcept {
   const char *root;
