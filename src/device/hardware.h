@@ -3,12 +3,16 @@
 #pragma once
 
 #include "device/hardware_keys.h"
+#include "sys/sys_path.h"
 
 // Reads the per-board override "board_special.hardware.<name>" into buf; 0 when it is set and not
 // empty, -1 otherwise (the buffer is untouched when the store is unavailable).
 int read_board_override(const char *name, char *buf, int size) noexcept;
 
 namespace tq {
+
+// The key's node, mapped under the system root.
+SysPath hw_node_path(const HwKey &key) noexcept;
 
 // Where a read looks: a few callers want what the firmware wrote, whatever the board overrides.
 enum class HwSource { kOverrideThenNode, kNodeOnly };

@@ -44,6 +44,8 @@ bool firmware_paths() noexcept {
 
 SysPath::SysPath(const char *absolute) noexcept { assign(absolute); }
 
+SysPath::SysPath(const char *folder, const char *name) noexcept { assign(folder, name != nullptr ? name : ""); }
+
 SysPath SysPath::format(const char *fmt, ...) noexcept {
   SysPath result;
   const char *root;
@@ -61,14 +63,15 @@ SysPath SysPath::format(const char *fmt, ...) noexcept {
 }
 
 // Copies, not snprintf: a path is formed for every file the library opens.
-void SysPath::assign(const char *absolute) noexcept {
+void SysPath::assign(const char *absolute, const char *name) noexcept {
   const char *root;
   size_t len;
   if (absolute == nullptr || !place_root(root, len)) return;
-  const size_t rest = std::strlen(absolute);
-  if (rest >= sizeof buf_ - len) return;
+  const size_t first = std::strlen(absolute), second = std::strlen(name);
+  if (first >= sizeof buf_ - len || second >= sizeof buf_ - len - first) return;
   std::memcpy(buf_, root, len);
-  std::memcpy(buf_ + len, absolute, rest + 1);
+  std::memcpy(buf_ + len, absolute, first);
+  std::memcpy(buf_ + len + first, name, second + 1);
 }
 
 bool SysPath::place_root(const char *&root, size_t &len) noexcept {

@@ -70,6 +70,7 @@ TEST(SystemRoot, PathsThatDoNotFitAreEmpty) {
     const std::string path = "/" + std::string(rest - 1, 'p');
     const bool fits = rest == 1021;
     EXPECT_EQ(tq::SysPath(path.c_str()).ok(), fits) << rest;
+    EXPECT_EQ(tq::SysPath("/p", path.c_str() + 2).ok(), fits) << rest;
     const tq::SysPath formatted = tq::SysPath::format("%s", path.c_str());
     EXPECT_STREQ(formatted.c_str(), fits ? ("/r" + path).c_str() : "") << rest;
   }
