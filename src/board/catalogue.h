@@ -321,6 +321,18 @@ consteval Table<Listed, std::size(kModels)> listed() {
 
 inline constexpr auto kListed = listed();
 
+// Every model reads back the facts its entry gives, and a model without one the defaults.
+constexpr bool packing_keeps_facts() noexcept {
+  for (std::size_t i = 0; i < std::size(kModels); ++i) {
+    const Listed &m = kListed.items[i];
+    if (!(m.code == kModels[i].code) || !(m.unfit_phy == kModels[i].unfit_phy) ||
+        !(kExactFacts.items[m.exact] == kModels[i].exact) || !(kAnyCaseFacts.items[m.any_case] == kModels[i].any_case))
+      return false;
+  }
+  return kExactFacts.items[0] == ExactFacts{} && kAnyCaseFacts.items[0] == AnyCaseFacts{};
+}
+static_assert(packing_keeps_facts(), "the packed catalogue differs from the entries");
+
 constexpr const Listed *find_model(const char *model, bool any_case) noexcept {
   if (model == nullptr) return nullptr;
   for (const Listed &m : kListed.items)
