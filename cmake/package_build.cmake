@@ -37,3 +37,13 @@ endif()
 # The library's own calls of its exported functions bind inside it: no PLT entry, no symbol
 # lookup at load time for them.
 add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:-Wl,-Bsymbolic-functions>)
+# The library is optimised whole at link time (at most 4 jobs): calls across its sources inline,
+# and what no export reaches goes. Its archive keeps ordinary code too (fat objects) for the tests
+# and tqutil that link it. Not with MIPS16, whose per-file choice (the digests stay MIPS32) would
+# not survive the merge.
+include(CheckIPOSupported)
+check_ipo_supported(RESULT TQ_LINK_TIME_OPTIMISES LANGUAGES C CXX)
+if(TQ_LINK_TIME_OPTIMISES AND NOT "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS}" MATCHES "(^| )-mips16( |$)")
+  add_compile_options("$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,tq-utils>:-flto=4;-ffat-lto-objects>")
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,tq-utils-shared>:-flto=4>")
+endif()

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Footprint of a build, each figure beside what OpenWrt's C spends on the same:
 - the library stripped, and bytes per exported function, against libubox + libubus + libuci built
-  at -Os by the same compiler (scripts/build-third-party into the anchor prefix, once);
+  at -Os by the same compiler (scripts/build-third-party into the anchor prefix, once), with the
+  page padding between its segments, which makes the size move in steps of a page;
 - tqutil stripped, and the shared libraries each needs (directly, and all that load with it);
 - the start-up of a program asking the board's model once against a C program asking the same
   through libuci, run in alternation, medians compared;
@@ -63,6 +64,21 @@ def stripped_size(strip, path):
         out = os.path.join(work, "stripped")
         subprocess.run([strip, "-o", out, path], check=True)
         return os.path.getsize(out)
+
+
+def page_padding(path):
+    """Bytes of the file between its loaded sections: segments start on page boundaries, so the
+    stripped size moves in steps of a page and this is how much of it holds nothing."""
+    out = subprocess.run(["readelf", "-SW", path], capture_output=True, text=True, check=True).stdout
+    extents = []
+    # [Nr] Name Type Address Off Size ES Flg ...; loaded sections with bytes in the file.
+    for m in re.finditer(r"^\s*\[\s*\d+\]\s+\S+\s+(\S+)\s+[0-9a-f]+\s+([0-9a-f]+)\s+([0-9a-f]+)\s+[0-9a-f]+\s+(\S*)",
+                         out, re.M):
+        kind, offset, size, flags = m.groups()
+        if kind != "NOBITS" and "A" in flags and int(size, 16) > 0:
+            extents.append((int(offset, 16), int(offset, 16) + int(size, 16)))
+    extents.sort()
+    return sum(max(0, start - end) for (_, end), (start, _) in zip(extents, extents[1:]))
 
 
 def startup(programs, runs, emulator, root):
@@ -133,7 +149,7 @@ def main():
     print("| figure | ours | OpenWrt's C | ratio |")
     print("|---|---|---|---|")
     lib_size, lib_functions = stripped_size(args.strip, args.lib), exported_functions(args.lib)
-    ours = f"{lib_size:,} B for {lib_functions} functions"
+    ours = f"{lib_size:,} B for {lib_functions} functions ({page_padding(args.lib):,} B of it page padding)"
     anchors = anchor_libraries(args)
     if anchors:
         anchor_size = sum(stripped_size(args.strip, p) for p in anchors)

@@ -262,31 +262,100 @@ constexpr bool orb_editions_fit() noexcept {
 }
 static_assert(orb_editions_fit(), "each ORB edition names one folder, and only ORB editions do");
 
-constexpr const Model *find_model(const char *model, bool any_case) noexcept {
+// What the library holds: each distinct set of facts once (most models share theirs with another)
+// and, per model, its code and the indexes of its facts; no pointers, so nothing to relocate.
+// kModels itself is read by the compiler only.
+struct Listed {
+  InlineText<8> code;
+  unsigned char exact;
+  unsigned char any_case;
+  InlineText<9> unfit_phy;
+};
+
+template <class T, std::size_t N>
+struct Table {
+  T items[N];
+};
+
+// The distinct values of one member over kModels, with what a model without an entry gets first,
+// and the index of each model's value.
+template <class Facts>
+struct Distinct {
+  std::size_t count = 1;
+  Facts values[std::size(kModels) + 1] = {};
+  unsigned char index[std::size(kModels)] = {};
+};
+
+template <class Facts, Facts Model::*member>
+consteval Distinct<Facts> distinct() {
+  static_assert(std::size(kModels) < 256, "an index is one byte");
+  Distinct<Facts> d;
+  for (std::size_t i = 0; i < std::size(kModels); ++i) {
+    std::size_t j = 0;
+    while (j < d.count && !(d.values[j] == kModels[i].*member)) ++j;
+    if (j == d.count) d.values[d.count++] = kModels[i].*member;
+    d.index[i] = static_cast<unsigned char>(j);
+  }
+  return d;
+}
+
+template <class Facts, Facts Model::*member>
+consteval auto packed() {
+  constexpr Distinct<Facts> d = distinct<Facts, member>();
+  Table<Facts, d.count> out{};
+  for (std::size_t i = 0; i < d.count; ++i) out.items[i] = d.values[i];
+  return out;
+}
+
+inline constexpr auto kExactFacts = packed<ExactFacts, &Model::exact>();
+inline constexpr auto kAnyCaseFacts = packed<AnyCaseFacts, &Model::any_case>();
+
+consteval Table<Listed, std::size(kModels)> listed() {
+  constexpr Distinct<ExactFacts> exact = distinct<ExactFacts, &Model::exact>();
+  constexpr Distinct<AnyCaseFacts> any_case = distinct<AnyCaseFacts, &Model::any_case>();
+  Table<Listed, std::size(kModels)> out{};
+  for (std::size_t i = 0; i < std::size(kModels); ++i)
+    out.items[i] = {kModels[i].code, exact.index[i], any_case.index[i], kModels[i].unfit_phy};
+  return out;
+}
+
+inline constexpr auto kListed = listed();
+
+// Every model reads back the facts its entry gives, and a model without one the defaults.
+constexpr bool packing_keeps_facts() noexcept {
+  for (std::size_t i = 0; i < std::size(kModels); ++i) {
+    const Listed &m = kListed.items[i];
+    if (!(m.code == kModels[i].code) || !(m.unfit_phy == kModels[i].unfit_phy) ||
+        !(kExactFacts.items[m.exact] == kModels[i].exact) || !(kAnyCaseFacts.items[m.any_case] == kModels[i].any_case))
+      return false;
+  }
+  return kExactFacts.items[0] == ExactFacts{} && kAnyCaseFacts.items[0] == AnyCaseFacts{};
+}
+static_assert(packing_keeps_facts(), "the packed catalogue differs from the entries");
+
+constexpr const Listed *find_model(const char *model, bool any_case) noexcept {
   if (model == nullptr) return nullptr;
-  for (const Model &m : kModels)
+  for (const Listed &m : kListed.items)
     if (same_code(m.code.view(), model, any_case)) return &m;
   return nullptr;
 }
 
-// What a model without an entry, or no model code, gets.
-inline constexpr Model kUnlisted{};
-
-// The facts of `model` (NULL: no model code) compared exactly.
-constexpr const ExactFacts &exact_facts(const char *model) noexcept {
-  const Model *m = find_model(model, false);
-  return (m != nullptr ? *m : kUnlisted).exact;
+// The facts of `model` (NULL: no model code) compared exactly. Called, not inlined: the platform
+// asks from a dozen places.
+[[gnu::noinline]] constexpr const ExactFacts &exact_facts(const char *model) noexcept {
+  const Listed *m = find_model(model, false);
+  return kExactFacts.items[m != nullptr ? m->exact : 0];
 }
 
 // The facts of `model` compared without letter case.
-constexpr const AnyCaseFacts &any_case_facts(const char *model) noexcept {
-  const Model *m = find_model(model, true);
-  return (m != nullptr ? *m : kUnlisted).any_case;
+[[gnu::noinline]] constexpr const AnyCaseFacts &any_case_facts(const char *model) noexcept {
+  const Listed *m = find_model(model, true);
+  return kAnyCaseFacts.items[m != nullptr ? m->any_case : 0];
 }
 
 // The entry with an unfit PHY whose code the model node's text contains, or nullptr.
-inline const Model *unfit_phy_model(const char *node_text) noexcept {
-  for (const Model &m : kModels)
+inline const Listed *unfit_phy_model(const char *node_text) noexcept {
+  for (const Listed &m : kListed.items)
     if (!m.unfit_phy.empty() && std::string_view(node_text).find(m.code.view()) != std::string_view::npos) return &m;
   return nullptr;
 }

@@ -19,6 +19,8 @@ struct SecondWan {
   InlineText<8> port{};  // the device, when neither override nor VLAN names one
   // Without the secondwan_vlan_port node the LAN override stands for the second WAN.
   bool lan_override_without_vlan_node = false;
+
+  constexpr bool operator==(const SecondWan &) const = default;
 };
 
 enum class Restart : unsigned char { kScript, kBus };
@@ -27,6 +29,8 @@ enum class Reload : unsigned char { kAsRestart, kBus, kScript };
 struct Network {
   Restart restart = Restart::kScript;
   Reload reload = Reload::kAsRestart;
+
+  constexpr bool operator==(const Network &) const = default;
 };
 
 inline constexpr Network kOverBus{Restart::kBus, Reload::kBus};
@@ -40,6 +44,8 @@ struct PowerCycle {
   InlineText<2> on{};     // written after the pause
   Pause pause = Pause::kCaller;
   bool pci_modem = false;  // with the modem on PCI, remove and rescan it instead
+
+  constexpr bool operator==(const PowerCycle &) const = default;
 };
 
 consteval PowerCycle usb_power(bool pci_modem = false) { return {"usb_power", "0", "1", Pause::kCaller, pci_modem}; }
@@ -53,6 +59,8 @@ struct Cable {
   Probe probe = Probe::kUnlisted;
   InlineText<8> device{};  // switch name, or interface name
   InlineText<3> port{};    // switch port
+
+  constexpr bool operator==(const Cable &) const = default;
 };
 
 consteval Cable port_map() { return {Probe::kPortMap, {}, {}}; }
@@ -73,6 +81,8 @@ struct Features {
   bool no_tethering = false;
   bool mt_series = false;
   bool wan_mac_from_base = false;  // an unconfigured WAN address is the base address
+
+  constexpr bool operator==(const Features &) const = default;
 };
 
 inline constexpr int64_t kMiB = 1024 * 1024;
@@ -94,6 +104,8 @@ struct ExactFacts {
   Features features{};
   Cable wan_cable{};         // unlisted: the interface the hardware tree names as WAN
   Cable second_wan_cable{};  // unlisted: no second WAN port
+
+  constexpr bool operator==(const ExactFacts &) const = default;
 };
 
 enum class Release : unsigned char {
@@ -111,6 +123,8 @@ struct AnyCaseFacts {
   InlineText<12> open_edition{};    // the code an open ("-op") version downloads as
   unsigned int flash_kib = 0;       // 0: 16 MiB
   unsigned int nand_flash_kib = 0;  // with NAND flash, when not 0
+
+  constexpr bool operator==(const AnyCaseFacts &) const = default;
 };
 
 struct Model {

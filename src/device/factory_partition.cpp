@@ -8,7 +8,7 @@
 #include "board/catalogue.h"
 #include "device/decimal.h"
 #include "device/device_name.h"
-#include "device/hardware_keys.h"
+#include "device/hardware.h"
 #include "device/shell_lines.h"
 #include "exec/tool_output.h"
 #include "sys/handles.h"
@@ -89,13 +89,13 @@ extern "C" int get_device_silkprint_name(char *buf, int size) noexcept {
 
 extern "C" int reduce_version_upgrade_check(const char *major, const char *minor) noexcept {
   // The node itself, not the model override: the check concerns the board as built.
-  const tq::SysPath model_node(tq::hw_key("model").node.c_str());
+  const tq::SysPath model_node = tq::hw_node_path(tq::hw_key("model"));
   if (!tq::sys_file_usable(model_node)) return 0;
   Command command = {};
   std::snprintf(command, sizeof command, "cat %s", model_node.c_str());
   char model[16] = {};
   tq::exec::tool_line(command, model, sizeof model);
-  const tq::board::Model *unfit = tq::board::unfit_phy_model(model);
+  const tq::board::Listed *unfit = tq::board::unfit_phy_model(model);
   if (unfit == nullptr) return 0;
 
   char phy[16] = {};

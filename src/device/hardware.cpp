@@ -20,14 +20,17 @@ int read_board_override(const char *name, char *buf, int size) noexcept {
 
 namespace tq {
 
+SysPath hw_node_path(const HwKey &key) noexcept {
+  const char *node = key.node.c_str();
+  return node[0] == '/' ? SysPath(node) : SysPath(kHwInfoFolder, node);
+}
+
 int read_hw_key(const HwKey &key, char *buf, int size, HwSource source) noexcept {
   if (buf == nullptr || size < 1) return -1;
   if (source == HwSource::kOverrideThenNode && key.override_option == HwOverride::kByName &&
       read_board_override(key.name.c_str(), buf, size) == 0)
     return 0;
-  if (read_sys_line(SysPath(key.node.c_str()), buf, size) != 0) return -1;
-  strip_trailing_newline(buf);
-  return 0;
+  return read_sys_line(hw_node_path(key), buf, size) ? 0 : -1;
 }
 
 bool has_hw_key(const HwKey &key) noexcept {

@@ -21,9 +21,7 @@ constexpr std::array<const char *, 2> kCdcEtherVendors = {"1a86", "fe6"};
 constexpr std::size_t kMaxConfiguredName = 7;
 
 bool read_uevent_line(const char *path, int line, char (&buf)[32]) {
-  if (tq::read_sys_line(path, buf, sizeof buf, line) != 0) return false;
-  strip_trailing_newline(buf);
-  return true;
+  return tq::read_sys_line(path, buf, sizeof buf, line);
 }
 
 }  // namespace

@@ -69,8 +69,8 @@ void remove_stale_parts(int dir) noexcept {
 mode_t new_file_mode() noexcept {
   constexpr mode_t kUnknown = 0600;
   char status[1024];
-  const long len = read_sys_prefix("/proc/self/status", status, sizeof status - 1);
-  if (len <= 0) return kUnknown;
+  size_t len = 0;
+  if (!read_sys_prefix("/proc/self/status", status, sizeof status - 1, len) || len == 0) return kUnknown;
   status[len] = '\0';
   const char *line = std::strstr(status, "\nUmask:");
   if (line == nullptr) return kUnknown;

@@ -17,9 +17,9 @@ namespace {
 
 // The start of a command line, as far as a 50-byte line buffer holds it.
 bool read_cmdline_start(const char *pid_dir, char (&start)[50]) noexcept {
-  const long n = tq::read_sys_prefix(tq::SysPath::format("/proc/%s/cmdline", pid_dir), start, sizeof start - 1);
-  if (n < 0) return false;
-  size_t got = static_cast<size_t>(n);
+  size_t got = 0;
+  if (!tq::read_sys_prefix(tq::SysPath::format("/proc/%s/cmdline", pid_dir), start, sizeof start - 1, got))
+    return false;
   if (const void *lf = std::memchr(start, '\n', got))
     got = static_cast<size_t>(static_cast<const char *>(lf) - start) + 1;
   start[got] = '\0';

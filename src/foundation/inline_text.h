@@ -21,6 +21,7 @@ struct InlineText {
   constexpr const char *c_str() const noexcept { return text; }
   constexpr std::string_view view() const noexcept { return text; }
   constexpr bool empty() const noexcept { return text[0] == '\0'; }
+  constexpr bool operator==(const InlineText &) const = default;
 };
 
 }  // namespace tq

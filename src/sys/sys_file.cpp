@@ -56,6 +56,19 @@ ssize_t read_cookie(void *cookie, char *buf, size_t size) {
 }
 int close_cookie(void *cookie) { return ::close(static_cast<int>(reinterpret_cast<intptr_t>(cookie))); }
 
+// "/proc/self/fd/N" without snprintf, which would cost more than the open it serves.
+void proc_fd_path(int fd, char (&path)[32]) noexcept {
+  static constexpr char kPrefix[] = "/proc/self/fd/";
+  char digits[12];
+  int n = 0;
+  for (auto rest = static_cast<unsigned>(fd); n == 0 || rest != 0; rest /= 10)
+    digits[n++] = static_cast<char>('0' + rest % 10);
+  std::memcpy(path, kPrefix, sizeof kPrefix - 1);
+  char *out = path + sizeof kPrefix - 1;
+  while (n > 0) *out++ = digits[--n];
+  *out = '\0';
+}
+
 }  // namespace
 
 UniqueFd open_regular_file(const char *path, bool follow_links, struct stat &st) noexcept {
@@ -74,7 +87,7 @@ UniqueFd open_regular_file(const char *path, bool follow_links, struct stat &st)
   // Reopening by name would race again; without /proc there is no other way to the inode. The
   // kernel's link for a path descriptor is that inode itself, so what opens is what was checked.
   char self[32];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", where.get());
+  proc_fd_path(where.get(), self);
   return UniqueFd(::open(self, O_RDONLY | O_NOCTTY | O_CLOEXEC));
 }
 
@@ -105,12 +118,12 @@ void read_line_of(FILE *f, char *buf, int size, int line) noexcept {
   }
 }
 
-int read_sys_line(const char *path, char *buf, int size, int line) noexcept {
-  if (buf == nullptr || size < 1) return -1;
+bool read_sys_line(const char *path, char *buf, int size, int line) noexcept {
+  if (buf == nullptr || size < 1) return false;
   const UniqueFile f = open_sys_stream(path);
-  if (!f) return -1;
+  if (!f) return false;
   read_line_of(f.get(), buf, size, line);
-  return 0;
+  return true;
 }
 
 bool read_sys_text(const char *path, std::string &out, std::size_t limit) noexcept {
@@ -126,11 +139,15 @@ bool read_sys_text(const char *path, std::string &out, std::size_t limit) noexce
   return read_all(fd.get(), out, limit);
 }
 
-long read_sys_prefix(const char *path, char *buf, std::size_t size) noexcept {
-  if (buf == nullptr) return -1;
+bool read_sys_prefix(const char *path, char *buf, std::size_t size, std::size_t &got) noexcept {
+  got = 0;
+  if (buf == nullptr) return false;
   const UniqueFd fd = open_sys_file(path);
-  if (!fd) return -1;
-  return static_cast<long>(read_full(fd.get(), buf, size));
+  if (!fd) return false;
+  const ssize_t n = read_full(fd.get(), buf, size);
+  if (n < 0) return false;
+  got = static_cast<std::size_t>(n);
+  return true;
 }
 
 bool next_line(FILE *f, char *buf, std::size_t size) noexcept {

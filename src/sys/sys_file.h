@@ -19,6 +19,9 @@ namespace tq {
 // Far above any configuration or kernel table a router holds; a longer file is not read at all.
 inline constexpr std::size_t kSysTextLimit = std::size_t{16} << 20;
 
+// An opener returns a handle, empty when the file is absent in the sense above; every other
+// reader returns whether it read, and puts what it read where the caller says.
+
 // Opens `path` for reading (close-on-exec, never a controlling terminal) only when it names a
 // regular file, whose status is then in `st`; with follow_links false a link at the path counts
 // as absent. Nothing else at the path is ever opened, even while its name is being swapped. Needs
@@ -39,13 +42,14 @@ bool sys_file_usable(const char *path) noexcept;
 // line reached is dropped; past the end buf holds the last read, or stays as it was for an empty
 // stream. A line of 0 or less is never reached. size must be at least 1.
 void read_line_of(FILE *f, char *buf, int size, int line) noexcept;
-// read_line_of on a system file: 0 when it was opened, -1 when absent (buf untouched).
-int read_sys_line(const char *path, char *buf, int size, int line = 1) noexcept;
+// read_line_of on a system file: false when absent (buf untouched).
+bool read_sys_line(const char *path, char *buf, int size, int line = 1) noexcept;
 
 // The whole file, at most `limit` bytes; false when absent, unreadable or longer than that.
 bool read_sys_text(const char *path, std::string &out, std::size_t limit = kSysTextLimit) noexcept;
-// At most `size` bytes from the start of the file; the count read, or -1 when absent or unreadable.
-long read_sys_prefix(const char *path, char *buf, std::size_t size) noexcept;
+// At most `size` bytes from the start of the file, their count in `got`; false when absent or
+// unreadable.
+bool read_sys_prefix(const char *path, char *buf, std::size_t size, std::size_t &got) noexcept;
 
 // The next line of the stream into buf, line feed kept, NUL-terminated. A line that does not fit
 // is consumed to its end and yields an empty buf, so no piece of it reads as a line of its own.

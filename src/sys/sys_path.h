@@ -20,6 +20,8 @@ bool is_usable_root(const char *root) noexcept;
 class SysPath {
  public:
   explicit SysPath(const char *absolute) noexcept;
+  // `folder` and `name` as one path: SysPath("/etc/config/", "network").
+  SysPath(const char *folder, const char *name) noexcept;
   // printf-style: SysPath::format("/proc/%d/cmdline", pid)
   [[gnu::format(printf, 1, 2)]] static SysPath format(const char *fmt, ...) noexcept;
 
@@ -29,7 +31,9 @@ class SysPath {
 
  private:
   SysPath() noexcept = default;
-  void assign(const char *absolute) noexcept;
+  void assign(const char *absolute, const char *name = "") noexcept;
+  // Empties the path and finds the root's text to put before it; false when none may be.
+  bool place_root(const char *&root, std::size_t &len) noexcept;
   char buf_[1024] = {};
 };
 

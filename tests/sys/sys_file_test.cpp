@@ -239,10 +239,13 @@ TEST_F(SysFile, WholeTextUpToItsLimit) {
 
 TEST_F(SysFile, PrefixReadsAtMostTheBuffer) {
   char buf[4] = {};
-  EXPECT_EQ(tq::read_sys_prefix(put("six", "abcdef").c_str(), buf, sizeof buf), 4);
-  EXPECT_EQ(std::string(buf, 4), "abcd");
-  EXPECT_EQ(tq::read_sys_prefix(put("two", "ab").c_str(), buf, sizeof buf), 2);
-  EXPECT_EQ(tq::read_sys_prefix(at("missing").c_str(), buf, sizeof buf), -1);
+  size_t got = 9;
+  EXPECT_TRUE(tq::read_sys_prefix(put("six", "abcdef").c_str(), buf, sizeof buf, got));
+  EXPECT_EQ(std::string(buf, got), "abcd");
+  EXPECT_TRUE(tq::read_sys_prefix(put("two", "ab").c_str(), buf, sizeof buf, got));
+  EXPECT_EQ(got, 2u);
+  EXPECT_FALSE(tq::read_sys_prefix(at("missing").c_str(), buf, sizeof buf, got));
+  EXPECT_EQ(got, 0u);
 }
 
 }  // namespace

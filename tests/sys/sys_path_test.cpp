@@ -64,6 +64,16 @@ TEST(SystemRoot, PathsThatDoNotFitAreEmpty) {
   const tq::SysPath p("/etc/config/network");
   EXPECT_FALSE(p.ok());
   EXPECT_STREQ(p.c_str(), "");
+  // Root and path together fill the buffer but for its NUL, or pass it by one byte.
+  setenv("TQ_UTILS_ROOT", "/r", 1);
+  for (const size_t rest : {std::size_t{1021}, std::size_t{1022}}) {
+    const std::string path = "/" + std::string(rest - 1, 'p');
+    const bool fits = rest == 1021;
+    EXPECT_EQ(tq::SysPath(path.c_str()).ok(), fits) << rest;
+    EXPECT_EQ(tq::SysPath("/p", path.c_str() + 2).ok(), fits) << rest;
+    const tq::SysPath formatted = tq::SysPath::format("%s", path.c_str());
+    EXPECT_STREQ(formatted.c_str(), fits ? ("/r" + path).c_str() : "") << rest;
+  }
   unsetenv("TQ_UTILS_ROOT");
 }
 
