@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Idle memory of `tqutil bus publish` against the plain libubus object server, both behind the
 same ubusd on a copy of a board: each object's methods are called once, then Rss, private memory
-(clean and dirty) and threads are read from /proc. Prints one JSON object:
+(clean and dirty, and dirty alone) and threads are read from /proc. Prints one JSON object:
 {"figure": {"ours": N, "anchor": N, "ratio": R}, ...}; with --smaps, where publish's memory lies.
 
 usage: publish_memory.py --tqutil TQUTIL --plain SERVER --ubusd UBUSD --ubus UBUS_CLI --board DIR [--smaps]"""
@@ -42,8 +42,10 @@ def memory(pid):
                 fields[parts[0].rstrip(":")] = int(parts[1])
     with open(f"/proc/{pid}/status") as f:
         threads = next(int(line.split()[1]) for line in f if line.startswith("Threads:"))
+    # Dirty pages are the process's own for good; clean private ones are file pages no other
+    # process happens to map, which a router's other users of the same library would share.
     return {"rss_kib": fields["Rss"], "private_kib": fields["Private_Clean"] + fields["Private_Dirty"],
-            "threads": threads}
+            "private_dirty_kib": fields["Private_Dirty"], "threads": threads}
 
 
 def mappings(pid):
