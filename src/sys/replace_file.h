@@ -26,12 +26,13 @@ class ReplacementFile {
 
   bool ok() const noexcept { return static_cast<bool>(fd_); }
   int fd() const noexcept { return fd_.get(); }
-  // Flushes, closes and renames the new file over the target; false, with the new file removed
-  // and the target as it was, when any step fails.
+  // Flushes, closes and renames the new file over the target, then flushes the folder; false,
+  // with the new file removed and the target as it was, when any step before the rename fails.
   bool commit() noexcept;
 
  private:
-  std::string target_, temp_;
+  std::string target_, folder_, temp_;
+  std::size_t base_at_ = 0;  // where the target's own name starts
   UniqueFd fd_;
 };
 

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "sys/fd_io.h"
+#include "sys/replace_file.h"
 
 namespace tq::uci {
 
@@ -25,12 +26,6 @@ void append_quoted(std::string &out, std::string_view value) {
       out.push_back(c);
   }
   out.push_back('\'');
-}
-
-std::string folder_of(const std::string &path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
@@ -106,26 +101,10 @@ bool LockedConfigFile::open(const char *path) noexcept {
 
 bool LockedConfigFile::replace(std::string_view text) noexcept {
   if (!fd_) return false;
-  try {
-    const std::string folder = folder_of(real_path_);
-    const std::string base = real_path_.substr(real_path_.rfind('/') + 1);
-    std::string temp = folder + "/." + base + ".uci-XXXXXX";
-    UniqueFd out(mkostemp(temp.data(), O_CLOEXEC));
-    if (!out) return false;
-    const bool written =
-        fchmod(out.get(), mode_) == 0 && write_all(out.get(), text.data(), text.size()) && fsync(out.get()) == 0;
-    const bool closed = ::close(out.release()) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), real_path_.c_str()) != 0) {
-      unlink(temp.c_str());
-      return false;
-    }
-    // The rename itself survives a power cut only once the folder is on disk.
-    const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir) fsync(dir.get());
-    return true;
-  } catch (const std::bad_alloc &) {
-    return false;
-  }
+  // Ours alone until written: a secret's file (wireless keys) is never readable on the way; then the
+  // old file's mode exactly, whatever our umask.
+  ReplacementFile out(real_path_.c_str(), 0600);
+  return out.ok() && fchmod(out.fd(), mode_) == 0 && write_all(out.fd(), text.data(), text.size()) && out.commit();
 }
 
 }  // namespace tq::uci

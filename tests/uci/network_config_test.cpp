@@ -72,7 +72,7 @@ const char *kNetworkCommitted =
 
 bool no_temporary_files(const std::string &folder) {
   for (const auto &entry : std::filesystem::directory_iterator(folder))
-    if (entry.path().filename().string().rfind(".network.uci-", 0) == 0) return false;
+    if (entry.path().filename().string().rfind(".network.", 0) == 0) return false;
   return true;
 }
 

@@ -102,7 +102,7 @@ TEST(UciWriter, SyncsTheFileThenRenamesThenSyncsTheFolder) {
   recording = false;
   ASSERT_TRUE(replaced);
   ASSERT_EQ(calls.size(), 3U) << testing::PrintToString(calls);
-  const std::string prefix = "fsync " + folder + "/.network.uci-";
+  const std::string prefix = "fsync " + folder + "/.network.";
   ASSERT_EQ(calls[0].rfind(prefix, 0), 0U) << calls[0];
   const std::string temp = calls[0].substr(6);
   EXPECT_EQ(calls[1], "rename " + temp + " " + path);
