@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "foundation/inline_text.h"
+#include "board/inline_text.h"
 
 namespace tq::board {
 

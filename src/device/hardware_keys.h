@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "foundation/inline_text.h"
+#include "board/inline_text.h"
 
 namespace tq {
 
